@@ -1,12 +1,11 @@
 #include "shell/ShellLog.h"
 
-#include <cstdio>
+#include "base/Log.h"
 
 namespace shell {
 
 void shellLog(const std::string& line) {
-    std::fprintf(stdout, "%s\n", line.c_str());
-    std::fflush(stdout);
+    cocos2d::log("%s", line.c_str());
 }
 
 }  // namespace shell
