@@ -216,8 +216,9 @@ std::vector<std::string> ProjectConfig::parseCommandLine(const std::vector<std::
     };
 
     ParseState state;
-    // The first text is the program's own path.
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    // The whole list is walked: the program's path is no option and is passed over like any other
+    // plain text, and a list that lacks it (the defaults alone) still has its first option read.
+    for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& text = args[i];
         const Option* option = findOption(text);
         if (option == nullptr) {

@@ -34,7 +34,8 @@ public:
 
     ProjectConfig();
 
-    /// Reads a command line (the program's path first, then the options) into these settings.
+    /// Reads a command line (normally the program's path first, then the options) into these
+    /// settings. Every text is looked at, the first one too.
     ///
     /// Options and their operands:
     ///   -workdir DIR          project folder; also the writable path while none is set

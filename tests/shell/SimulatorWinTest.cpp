@@ -136,6 +136,19 @@ TEST(SetupProjectConfig, WithoutArgumentsTheDefaultsWin) {
     EXPECT_EQ(system.widthAsked, 2);  // once per list, both from the same screen
 }
 
+TEST(SetupProjectConfig, NoArgumentsAtAllStillGetTheDefaults) {
+    TempFolder program;
+    SimulatorWin::getInstance()->setEnvironment(
+        {[] { return Texts{}; }, [&program] { return program.path(); }, [] { return 1366; }});
+    SimulatorWin* shell = SimulatorWin::getInstance();
+    shell->setupProjectConfig();
+    EXPECT_EQ(resourceRoot(), program.path() + "/");
+    EXPECT_EQ(shell->getProjectConfig().getProjectDir(), program.path() + "/");
+    EXPECT_EQ(shell->getProjectConfig().getWritablePath(), program.path() + "/download/");
+    EXPECT_EQ(shell->getProjectConfig().getFrameSize().width, 1229.0f);
+    EXPECT_EQ(shell->getProjectConfig().getFrameSize().height, 690.0f);
+}
+
 TEST(SetupProjectConfig, OneArgumentIsTheProjectFolderForTheDebugger) {
     TempFolder project;
     FakeSystem system{{project.path()}, "/nowhere"};
