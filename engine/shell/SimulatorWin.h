@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Application.h"
 #include "shell/ConfigParser.h"
 #include "shell/ProjectConfig.h"
 
@@ -16,6 +19,8 @@ struct ShellEnvironment {
     std::function<std::string()> applicationFolder;
     /// The screen width in pixels, asked only when the default command line is built.
     std::function<int()> screenWidth;
+    /// The screen's horizontal DPI, asked when the window is made; 96 when not set.
+    std::function<int()> screenDpi;
 
     /// This process and the primary monitor.
     static ShellEnvironment system();
@@ -25,13 +30,28 @@ struct ShellEnvironment {
 /// project settings the program starts with.
 ///
 /// There is one shell per process, made on first use by getInstance() and kept until the process
-/// ends. It owns its project settings and its config.json reader. Main thread only.
+/// ends. It owns its project settings, its config.json reader, the application object it runs and
+/// the debug log file; its destructor deletes the application and closes the file. Main thread only.
 class SimulatorWin {
 public:
-    static SimulatorWin* getInstance();
+    /// Makes the program's application object (the engine's Application subclass).
+    using ApplicationFactory = std::function<std::unique_ptr<cocos2d::Application>()>;
 
-    /// Replaces the sources of arguments, program folder and screen width.
+    static SimulatorWin* getInstance();
+    ~SimulatorWin();
+
+    /// Replaces the sources of arguments, program folder, screen width and DPI.
     void setEnvironment(ShellEnvironment environment);
+    /// Sets how run() makes the application object; the program sets it before run().
+    void setApplicationFactory(ApplicationFactory factory);
+
+    /// The run step: fills the project settings (setupProjectConfig), makes the application object,
+    /// opens the debug log when asked, changes into the project folder and hands the engine its
+    /// resource root and writable path, opens the window titled "Lumesca" (sized for the screen's
+    /// DPI), sets its zoom and position, adds the program folder to the search paths and runs the
+    /// engine's application loop. Answers the loop's result; 1 without an application factory or
+    /// when no window can be opened.
+    int run();
 
     /// The project-configuration step. In this order: builds the argument list (adding the default
     /// command line below two texts); an absolute second text becomes a temporary project folder,
@@ -59,9 +79,16 @@ public:
     ConfigParser& getConfigParser() { return _configParser; }
 
 private:
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
     SimulatorWin();
 
-    ShellEnvironment _environment;  // where arguments, folder and screen width come from
-    ProjectConfig _project;         // the shell's own project settings
-    ConfigParser _configParser;     // the project's config.json
+    ShellEnvironment _environment;                     // where arguments, folder, screen come from
+    ApplicationFactory _applicationFactory;            // makes the application object
+    ProjectConfig _project;                            // the shell's own project settings
+    ConfigParser _configParser;                        // the project's config.json
+    std::unique_ptr<cocos2d::Application> _app;        // made by run()
+    std::unique_ptr<std::FILE, FileCloser> _debugLog;  // opened by run() when asked for
 };

@@ -24,17 +24,18 @@ struct FakeSystem {
     int widthAsked = 0;
 
     void install() {
-        SimulatorWin::getInstance()->setEnvironment({[this] {
-                                                         Texts args{programFolder + "/velmora"};
-                                                         args.insert(args.end(), options.begin(),
-                                                                     options.end());
-                                                         return args;
-                                                     },
-                                                     [this] { return programFolder; },
-                                                     [this] {
-                                                         ++widthAsked;
-                                                         return width;
-                                                     }});
+        ShellEnvironment environment;
+        environment.arguments = [this] {
+            Texts args{programFolder + "/velmora"};
+            args.insert(args.end(), options.begin(), options.end());
+            return args;
+        };
+        environment.applicationFolder = [this] { return programFolder; };
+        environment.screenWidth = [this] {
+            ++widthAsked;
+            return width;
+        };
+        SimulatorWin::getInstance()->setEnvironment(environment);
     }
 };
 
@@ -138,8 +139,11 @@ TEST(SetupProjectConfig, WithoutArgumentsTheDefaultsWin) {
 
 TEST(SetupProjectConfig, NoArgumentsAtAllStillGetTheDefaults) {
     TempFolder program;
-    SimulatorWin::getInstance()->setEnvironment(
-        {[] { return Texts{}; }, [&program] { return program.path(); }, [] { return 1366; }});
+    ShellEnvironment environment;
+    environment.arguments = [] { return Texts{}; };
+    environment.applicationFolder = [&program] { return program.path(); };
+    environment.screenWidth = [] { return 1366; };
+    SimulatorWin::getInstance()->setEnvironment(environment);
     SimulatorWin* shell = SimulatorWin::getInstance();
     shell->setupProjectConfig();
     EXPECT_EQ(resourceRoot(), program.path() + "/");
