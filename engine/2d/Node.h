@@ -9,11 +9,13 @@
 #include "math/Color.h"
 #include "math/Geometry.h"
 #include "math/Mat4.h"
+#include "renderer/GLProgramSlot.h"
 
 namespace cocos2d {
 
 class Action;
 class ActionManager;
+class GLProgram;
 class EventDispatcher;
 class Renderer;
 class Scheduler;
@@ -159,6 +161,10 @@ public:
     /// Queues this node's own drawing; `transform` is its model transform. The base draws nothing.
     virtual void draw(Renderer* renderer, const Mat4& transform, uint32_t flags);
 
+    /// The shader program the node draws with (retained by the node; null: the node's default).
+    virtual void setGLProgram(GLProgram* program) { _glProgramSlot.set(program); }
+    GLProgram* getGLProgram() const { return _glProgramSlot.get(); }
+
     // --- Running state -----------------------------------------------------------------------------
 
     /// The node joins the running scene: it and its children become running and their actions and
@@ -226,6 +232,7 @@ protected:
 
     Color3B _color = Color3B::WHITE;
     uint8_t _opacity = 255;
+    GLProgramSlot _glProgramSlot;
 
     bool _running = false;
 

@@ -1,0 +1,177 @@
+#include "shell/SimulatorWin.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <utility>
+
+#include "base/Director.h"
+#include "base/FileUtils.h"
+#include "math/Geometry.h"
+#include "platform/GLView.h"
+#include "platform/GLViewImpl.h"
+#include "shell/ProcessInfo.h"
+#include "shell/ScreenMetrics.h"
+#include "shell/ShellDefaults.h"
+#include "shell/ShellLog.h"
+#include "shell/ShellSettings.h"
+
+namespace {
+
+constexpr int kDefaultDpi = 96;                 // a screen at 100 %
+constexpr float kFrameInterval = 1.0f / 60.0f;  // seconds per frame
+constexpr float kMaxWindowCoordinate = 1.0e9f;  // farther positions are not taken
+
+}  // namespace
+
+ShellEnvironment ShellEnvironment::system() {
+    return {shell::processArguments, shell::getApplicationFolder, shell::primaryScreenWidth,
+            shell::primaryScreenDpi};
+}
+
+SimulatorWin* SimulatorWin::getInstance() {
+    // Made on first use and kept until the process ends.
+    static SimulatorWin instance;
+    return &instance;
+}
+
+SimulatorWin::SimulatorWin() : _environment(ShellEnvironment::system()) {}
+
+SimulatorWin::~SimulatorWin() = default;
+
+void SimulatorWin::setApplicationFactory(ApplicationFactory factory) {
+    _applicationFactory = std::move(factory);
+}
+
+void SimulatorWin::setEnvironment(ShellEnvironment environment) {
+    _environment = std::move(environment);
+}
+
+std::vector<std::string> SimulatorWin::buildArgumentList() const {
+    std::vector<std::string> args =
+        _environment.arguments ? _environment.arguments() : std::vector<std::string>{};
+    if (args.size() < 2) {
+        const std::string folder =
+            _environment.applicationFolder ? _environment.applicationFolder() : std::string();
+        const int screenWidth = _environment.screenWidth ? _environment.screenWidth() : 0;
+        shell::appendDefaultCommandLine(args, folder, screenWidth);
+    }
+    return args;
+}
+
+void SimulatorWin::parseProjectConfig(ProjectConfig& config) {
+    ProjectConfig project;
+    const std::vector<std::string> args = buildArgumentList();
+    if (args.size() >= 2) {
+        if (!args[1].empty() && args[1].front() == '/') project.setProjectDir(args[1]);
+        project.parseCommandLine(args);
+    }
+
+    cocos2d::FileUtils::getInstance()->setDefaultResourceRootPath(project.getProjectDir());
+    _configParser.readConfig(project.getProjectDir() + shell::kConfigFileName);
+
+    config.setConsolePort(_configParser.getConsolePort());
+    config.setUploadPort(_configParser.getUploadPort());
+    config.setFrameSize(_configParser.getInitViewSize());
+    config.setOrientation(_configParser.isLandscape() ? ProjectConfig::Orientation::Landscape
+                                                      : ProjectConfig::Orientation::Portrait);
+    config.setScriptFile(_configParser.getEntryFile());
+}
+
+void SimulatorWin::setupProjectConfig() {
+    _project = ProjectConfig();
+    parseProjectConfig(_project);
+
+    const std::vector<std::string> args = buildArgumentList();
+    _project.parseCommandLine(args);
+    // A lone argument that is no option names the project folder, as when a development tool
+    // starts the program on a project; an option alone (or an empty text) names no folder.
+    if (_project.getProjectDir().empty() && args.size() == 2 && !args[1].empty() && args[1].front() != '-') {
+        _project.setProjectDir(args[1]);
+        _project.setDebuggerType(ProjectConfig::kDebuggerStudio);
+    }
+}
+
+int SimulatorWin::run() {
+    setupProjectConfig();
+
+    if (!_applicationFactory) {
+        shell::shellLog("shell: no application object to run");
+        return 1;
+    }
+    // The engine knows one application object at a time: the old one goes before the new one comes.
+    _app.reset();
+    _app = _applicationFactory();
+    if (!_app) {
+        shell::shellLog("shell: the application object could not be made");
+        return 1;
+    }
+
+    _debugLog.reset();
+    if (_project.isWriteDebugLogToFile()) {
+        // A file that cannot be opened leaves the shell without one.
+        _debugLog.reset(std::fopen(_project.getDebugLogFilePath().c_str(), "w"));
+    }
+
+    const std::string projectDir = _project.getProjectDir();
+    if (!projectDir.empty() && ::chdir(projectDir.c_str()) != 0) {
+        shell::shellLog("shell: cannot change into the project folder " + projectDir);
+    }
+    cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
+    files->setDefaultResourceRootPath(projectDir);
+    files->setWritablePath(_project.getWritableRealPath());
+
+    const int dpi = _environment.screenDpi ? _environment.screenDpi() : kDefaultDpi;
+    const float dpiScale = shell::dpiScale(dpi);
+
+    FrameSize frame = _project.getFrameSize();
+    float zoom = dpiScale;
+    if (_project.isRetinaDisplay()) {
+        frame.width *= dpiScale;
+        frame.height *= dpiScale;
+        zoom = 1.0f;
+    }
+    const cocos2d::Rect rect(0.0f, 0.0f, frame.width, frame.height);
+    _configParser.setInitViewSize(frame);
+
+    cocos2d::GLContextAttrs attrs;
+    attrs.redBits = shell::kGLContextBits.red;
+    attrs.greenBits = shell::kGLContextBits.green;
+    attrs.blueBits = shell::kGLContextBits.blue;
+    attrs.alphaBits = shell::kGLContextBits.alpha;
+    attrs.depthBits = shell::kGLContextBits.depth;
+    attrs.stencilBits = shell::kGLContextBits.stencil;
+    cocos2d::GLView::setGLContextAttrs(attrs);
+
+    cocos2d::GLViewImpl* view = cocos2d::GLViewImpl::createWithRect(shell::kProductName, rect, zoom);
+    if (view == nullptr) {
+        shell::shellLog("shell: cannot open the window");
+        return 1;
+    }
+    // The view is autoreleased; the shell keeps it until the loop has ended.
+    view->retain();
+
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+    director->setOpenGLView(view);
+    director->setAnimationInterval(kFrameInterval);
+
+    if (!projectDir.empty()) {
+        const float scale = _project.getFrameScale();
+        _project.setFrameScale(scale);
+        view->setFrameZoomFactor(scale);
+    }
+
+    const WindowPosition position = _project.getWindowPosition();
+    const auto onScreen = [](float v) { return std::isfinite(v) && std::fabs(v) < kMaxWindowCoordinate; };
+    if (position.x != 0.0f && position.y != 0.0f && onScreen(position.x) && onScreen(position.y)) {
+        view->setWindowPosition(static_cast<int>(position.x), static_cast<int>(position.y));
+    }
+
+    files->addSearchPath(shell::getExecutableFolderWithSlashes());
+    files->setPopupNotify(false);
+    shell::shellLog(_project.toString());
+
+    const int result = _app->run();
+    view->release();
+    return result;
+}
