@@ -5,9 +5,14 @@ namespace cocos2d {
 /// Base of every engine object that is shared by reference count.
 ///
 /// A new object starts with one reference, owned by whoever created it. `autorelease` hands that
-/// reference to the current frame's pool, which gives it up when the frame ends; anyone who keeps
-/// the object longer calls `retain`. The object deletes itself when the count reaches zero.
-/// Objects are used from the main thread only.
+/// reference to the autorelease pool, which gives it up when the current frame ends; anyone who keeps
+/// the object longer calls `retain`. The object deletes itself when the count reaches zero. When the
+/// script binding layer has handed the object to scripts (`_luaID` != 0), the destructor tells the
+/// current script engine, which clears the object's user datum so that later script calls see a
+/// destroyed object instead of a dangling pointer.
+///
+/// Objects are used from the main thread only (a worker may hand one back to the main thread through
+/// `Scheduler::performFunctionInCocosThread`).
 class Ref {
 public:
     void retain();
@@ -18,16 +23,32 @@ public:
 
     virtual ~Ref();
 
-    /// Unique id of this object, used by the script binding layer's object maps.
+    /// Unique id of this object (never 0, never reused in a process), the key of the script binding
+    /// layer's object maps.
     unsigned int _ID;
     /// Reference id of this object's user datum in the script binding layer; 0 while none.
     int _luaID;
 
 protected:
     Ref();
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
 
 private:
     unsigned int _referenceCount;
 };
 
+/// Objects that can make a copy of themselves (actions). The copy is a new autoreleased object.
+class Clonable {
+public:
+    virtual Clonable* clone() const = 0;
+    virtual ~Clonable() = default;
+};
+
+/// A member function of a `Ref` subclass that the scheduler calls with the frame time.
+typedef void (Ref::*SEL_SCHEDULE)(float);
+
 }  // namespace cocos2d
+
+/// Turns `&Class::method` (a `void (float)` member of a Ref subclass) into a `SEL_SCHEDULE`.
+#define CC_SCHEDULE_SELECTOR(_SELECTOR) static_cast<::cocos2d::SEL_SCHEDULE>(&_SELECTOR)
