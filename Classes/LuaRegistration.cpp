@@ -1,6 +1,8 @@
 #include "LuaRegistration.h"
 
 #include "LuaApi.h"
+#include "LuaCmdData.h"
+#include "LuaInteger64.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
 
@@ -47,6 +49,8 @@ int registerCustomLuaFunctions() {
     //   registerCmdData, registerInteger64, registerClientSocket, registerCurlAsset, registerLogAsset,
     //   registerCircleBy, registerQrNode then captureScreenWithArea, registerAesFunctions,
     //   registerAudioRecorder.
+    registerCmdData();
+    registerInteger64();
 
     // 11. The global functions.
     for (const luaL_Reg* row = kGlobalFunctions; row->name != nullptr; ++row) {
