@@ -150,33 +150,39 @@ void ActionManager::update(float dt) {
     const bool wasUpdating = _updating;
     _updating = true;
 
-    // The targets and actions as they are now, retained so that nothing checked below can be destroyed
-    // by an action that removes others or releases nodes.
-    std::vector<Node*> targets;
-    for (const auto& e : _elements)
-        if (e && !e->paused && !e->actions.empty()) targets.push_back(e->target);
-    for (Node* t : targets) t->retain();
+    // The targets and their actions as they are now, all retained, so that an action that removes
+    // others, adds new ones or releases nodes cannot destroy anything checked below. Actions added
+    // during this update are not in the list and first run in the next one.
+    struct Pending {
+        Node* target;
+        std::vector<Action*> actions;
+    };
+    std::vector<Pending> pending;
+    for (const auto& e : _elements) {
+        if (!e || e->paused || e->actions.empty()) continue;
+        pending.push_back({e->target, e->actions});
+        e->target->retain();
+        for (Action* a : e->actions) a->retain();
+    }
 
-    for (Node* target : targets) {
-        Element* element = find(target);
-        if (element == nullptr || element->paused) continue;
-        std::vector<Action*> actions = element->actions;
-        for (Action* a : actions) a->retain();
-        for (Action* action : actions) {
-            element = find(target);  // an action may have emptied or paused its target
+    for (const Pending& p : pending) {
+        for (Action* action : p.actions) {
+            Element* element = find(p.target);  // an action may have emptied or paused its target
             if (element == nullptr || element->paused) break;
             if (std::find(element->actions.begin(), element->actions.end(), action) == element->actions.end())
                 continue;  // removed by an earlier action this frame
             action->step(dt);
-            element = find(target);
+            element = find(p.target);
             if (element != nullptr && action->isDone()) eraseAction(element, action);
         }
-        for (Action* a : actions) a->release();
     }
 
     _updating = wasUpdating;
     dropEmptyElements();
-    for (Node* t : targets) t->release();
+    for (const Pending& p : pending) {
+        for (Action* a : p.actions) a->release();
+        p.target->release();
+    }
 }
 
 }  // namespace cocos2d
