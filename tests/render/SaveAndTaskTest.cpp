@@ -82,6 +82,16 @@ TEST_F(SaveAndTaskTest, SaveWritesUnderTheWritablePathAndCallsBackOnALaterFrame)
     image->release();
 
     EXPECT_FALSE(target->saveToFile("shot.gif", true, nullptr));
+
+    // A write that fails calls nothing, and the callback and the queued references still go.
+    auto token = std::make_shared<int>(0);
+    bool called = false;
+    ASSERT_TRUE(target->saveToFile("no/such/folder/shot.png", true,
+                                   [&called, token](RenderTexture*, const std::string&) { called = true; }));
+    EXPECT_EQ(token.use_count(), 2);
+    Director::getInstance()->mainLoop(1.0f / 60.0f);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(token.use_count(), 1);
     EXPECT_EQ(target->getReferenceCount(), 1u);
     target->release();
 }
