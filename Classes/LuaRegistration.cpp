@@ -1,6 +1,10 @@
 #include "LuaRegistration.h"
 
 #include "LuaApi.h"
+#include "LuaBmpSprite.h"
+#include "LuaCircleBy.h"
+#include "LuaImageFunctions.h"
+#include "LuaScreenCapture.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
 
@@ -14,6 +18,14 @@ const luaL_Reg kPreloadedModules[] = {
 
 // The global functions, in their fixed registration order; each row is added when its function exists.
 const luaL_Reg kGlobalFunctions[] = {
+    {"checkData", lua_checkData},                                        // 1
+    {"loadImageByte", lua_loadImageByte},                                // 5
+    {"cleanImageByte", lua_cleanImageByte},                              // 6
+    {"createSpriteWithBMPFile", lua_createSpriteWithBMPFile},            // 15
+    {"createSpriteFrameWithBMPFile", lua_createSpriteFrameWithBMPFile},  // 16
+    {"reSizeGivenFile", lua_reSizeGivenFile},                            // 17
+    {"convertToGraySprite", lua_convertToGraySprite},                    // 21
+    {"convertToNormalSprite", lua_convertToNormalSprite},                // 22
     {nullptr, nullptr},
 };
 
@@ -47,6 +59,8 @@ int registerCustomLuaFunctions() {
     //   registerCmdData, registerInteger64, registerClientSocket, registerCurlAsset, registerLogAsset,
     //   registerCircleBy, registerQrNode then captureScreenWithArea, registerAesFunctions,
     //   registerAudioRecorder.
+    registerCircleBy();
+    registerScreenCapture(L);
 
     // 11. The global functions.
     for (const luaL_Reg* row = kGlobalFunctions; row->name != nullptr; ++row) {
