@@ -1,7 +1,6 @@
 #include "2d/RenderTexture.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "base/Director.h"
@@ -27,16 +26,8 @@ RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format) {
     if (w < 1 || h < 1 || format != Texture2D::PixelFormat::RGBA8888 || !hasCurrentGLContext()) return false;
     if (!Node::init()) return false;
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    std::unique_ptr<unsigned char[]> zeros;
-    try {
-        zeros.reset(new unsigned char[bytes]());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     Texture2D* texture = new Texture2D();
-    if (!texture->initWithData(zeros.get(), static_cast<ssize_t>(bytes), format, w, h,
-                               Size(static_cast<float>(w), static_cast<float>(h)))) {
+    if (!texture->initForRenderTarget(w, h)) {
         texture->release();
         return false;
     }
@@ -62,6 +53,11 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     _width = w;
     _height = h;
     setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
+    // Start transparent: the storage was made without pixels.
+    glBindFramebuffer(GL_FRAMEBUFFER, _frameBuffer);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     return true;
 }
 

@@ -34,6 +34,9 @@ public:
     /// positive or exceed what GL takes, the format is NONE, or there is no GL context.
     bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
                       int pixelsHigh, const Size& contentSize);
+    /// Makes RGBA8888 storage of `pixelsWide` x `pixelsHigh` without uploading pixels (its content is
+    /// undefined until drawn into): the target of a render texture. Same refusals as initWithData.
+    bool initForRenderTarget(int pixelsWide, int pixelsHigh);
     /// Uploads a decoded image (its own size as content size). False for an empty image.
     bool initWithImage(Image* image);
 
@@ -47,6 +50,9 @@ public:
     bool hasAlpha() const { return _pixelFormat == PixelFormat::RGBA8888; }
 
 private:
+    bool upload(const void* data, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
+                const Size& contentSize);
+
     GLuint _name = 0;
     int _pixelsWide = 0;
     int _pixelsHigh = 0;
