@@ -243,13 +243,11 @@ void Scheduler::unscheduleScriptEntry(unsigned int scheduleScriptEntryID) {
 
 void Scheduler::unscheduleAllForTarget(void* target) {
     if (target == nullptr) return;
-    // Collect first: removing a script entry calls out to the script engine.
-    std::vector<Timer*> doomed;
-    for (auto& t : _timers)
-        if (!t->removed && t->scriptEntryId == 0 && t->target == target) doomed.push_back(t.get());
+    // Mark everything first and compact once at the end.
     const bool wasUpdating = _updating;
-    _updating = true;  // defer compaction until every mark is set
-    for (Timer* t : doomed) removeTimer(t);
+    _updating = true;
+    for (auto& t : _timers)
+        if (!t->removed && t->scriptEntryId == 0 && t->target == target) removeTimer(t.get());
     _updating = wasUpdating;
     unscheduleUpdate(target);
 }

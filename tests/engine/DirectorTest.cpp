@@ -1,5 +1,7 @@
 // The Director's frame: order of its steps, the draw hooks, scenes, the pool, ending and stopping.
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "2d/ActionInterval.h"
@@ -180,4 +182,32 @@ TEST_F(DirectorTest, MeasuredFramesUseTheClock) {
     EXPECT_FLOAT_EQ(dts[0], director->getAnimationInterval());
     EXPECT_GE(dts[1], 0.015f);
     EXPECT_LE(dts[1], 1.0f);
+}
+
+TEST_F(DirectorTest, WorkerHandsItsReferenceBackToTheMainThread) {
+    // The pattern of the program's background work: the main thread takes a reference for the worker,
+    // the worker finishes and queues the release, and a later frame gives the reference up.
+    struct Job : Ref {
+        explicit Job(std::atomic<bool>* gone) : gone(gone) {}
+        ~Job() override { *gone = true; }
+        std::atomic<bool>* gone;
+    };
+    std::atomic<bool> gone{false};
+    std::atomic<bool> releasedOffMain{false};
+    const std::thread::id mainThread = std::this_thread::get_id();
+    auto* job = new Job(&gone);
+    job->autorelease();
+    job->retain();  // the worker's reference
+    std::thread worker([job, &releasedOffMain, mainThread] {
+        Director::getInstance()->getScheduler()->performFunctionInCocosThread(
+            [job, &releasedOffMain, mainThread] {
+                if (std::this_thread::get_id() != mainThread) releasedOffMain = true;
+                job->release();
+            });
+    });
+    const bool done =
+        enginetest::waitUntil([&] { return gone.load(); }, 10.0, [&] { director->mainLoop(0.016f); });
+    worker.join();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(releasedOffMain.load());
 }

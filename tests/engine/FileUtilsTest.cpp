@@ -12,6 +12,7 @@
 
 #include "TestSupport.h"
 #include "base/FileUtils.h"
+#include "base/Plist.h"
 
 using namespace cocos2d;
 using enginetest::TempFolder;
@@ -343,4 +344,44 @@ TEST_F(FileUtilsTest, PathsAndFilesFromManyThreads) {
     stop = true;
     changer.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(Plist, RandomlyDamagedDocumentsNeverCrash) {
+    // A fixed seed keeps the run repeatable; every damaged document must parse fully or be refused.
+    ValueMap good{{"list", Value(ValueVector{Value(1), Value("a&b"), Value(2.5), Value(true)})},
+                  {"map", Value(ValueMap{{"x", Value("<y>")}})},
+                  {"text", Value("\xe4\xb8\xad")}};
+    const std::string doc = plist::writeDictionary(good);
+    ValueMap parsed;
+    ASSERT_TRUE(plist::parseDictionary(doc, &parsed));
+    EXPECT_EQ(parsed, good);
+
+    unsigned int state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    const char alphabet[] = "<>/&;#x\"' \n!-[]CDATAdictkeystringarray0123456789";
+    for (int round = 0; round < 3000; ++round) {
+        std::string damaged = doc;
+        const int edits = 1 + static_cast<int>(next() % 4);
+        for (int e = 0; e < edits && !damaged.empty(); ++e) {
+            const size_t at = next() % damaged.size();
+            switch (next() % 3) {
+                case 0:
+                    damaged.erase(at, 1 + next() % 8);
+                    break;
+                case 1:
+                    damaged.insert(at, 1, alphabet[next() % (sizeof(alphabet) - 1)]);
+                    break;
+                default:
+                    damaged[at] = static_cast<char>(next() & 0xFF);
+                    break;
+            }
+        }
+        ValueMap out{{"untouched", Value(1)}};
+        if (!plist::parseDictionary(damaged, &out)) {
+            EXPECT_EQ(out.size(), 1u);  // left as it was on failure
+        }
+    }
 }

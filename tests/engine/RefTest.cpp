@@ -135,7 +135,7 @@ TEST(Data, CopyMoveTakeAndNull) {
     EXPECT_EQ(std::memcmp(copy.getBytes(), bytes, 5), 0);
 
     Data moved = std::move(copy);
-    EXPECT_TRUE(copy.isNull());  // NOLINT(bugprone-use-after-move): moved-from state is specified
+    EXPECT_TRUE(copy.isNull());  // NOLINT(bugprone-use-after-move): a moved-from Data is empty
     EXPECT_EQ(moved.getSize(), 5);
 
     ssize_t size = 0;
