@@ -39,7 +39,7 @@ void onDrop(GLFWwindow* window, int count, const char** paths) {
 }
 
 int toWindowPixels(float points, float zoom) {
-    const double pixels = std::lround(static_cast<double>(points) * zoom);
+    const double pixels = std::round(static_cast<double>(points) * zoom);
     return pixels < 1.0 ? 1 : (pixels > 16384.0 ? 16384 : static_cast<int>(pixels));
 }
 
@@ -100,7 +100,9 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     glfwMakeContextCurrent(_window);
     // The application loop paces frames itself.
     glfwSwapInterval(0);
-    if (rect.origin.x != 0.0f || rect.origin.y != 0.0f)
+    // Placed only when asked for and on some screen; (0, 0) leaves the placement to the desktop.
+    const bool placeable = std::fabs(rect.origin.x) < 100000.0f && std::fabs(rect.origin.y) < 100000.0f;
+    if (placeable && (rect.origin.x != 0.0f || rect.origin.y != 0.0f))
         glfwSetWindowPos(_window, static_cast<int>(rect.origin.x), static_cast<int>(rect.origin.y));
     attachToDirector();
     return true;

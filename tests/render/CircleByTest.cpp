@@ -81,6 +81,9 @@ TEST_F(CircleByTest, OddDurationsAndNoTarget) {
     const Vec2 top = positionAfter(instant, 1);
     EXPECT_NEAR(top.x, 5.0f, 1e-4);
     EXPECT_NEAR(top.y, 7.0f, 1e-4);
+    CirCleBy* tiny = CirCleBy::create(1e-40f, Vec2(5, 5), 2.0f);  // a step no float holds
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_NEAR(positionAfter(tiny, 1).y, 7.0f, 1e-4);
     // Without a target an update still counts.
     CirCleBy* loose = CirCleBy::create(1.0f, Vec2(0, 0), 1.0f);
     for (int i = 0; i < 14; ++i) loose->update(0.0f);
