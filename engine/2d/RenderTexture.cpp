@@ -47,9 +47,10 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
         return false;
     }
     if (_texture) _texture->release();
-    if (_frameBuffer) glDeleteFramebuffers(1, &_frameBuffer);
+    if (_frameBuffer && currentGLContext() == _context) glDeleteFramebuffers(1, &_frameBuffer);
     _texture = texture;
     _frameBuffer = frameBuffer;
+    _context = currentGLContext();
     _width = w;
     _height = h;
     setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
@@ -62,7 +63,7 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
 }
 
 RenderTexture::~RenderTexture() {
-    if (_frameBuffer && hasCurrentGLContext()) glDeleteFramebuffers(1, &_frameBuffer);
+    if (_frameBuffer && currentGLContext() == _context) glDeleteFramebuffers(1, &_frameBuffer);
     if (_texture) _texture->release();
 }
 
@@ -101,6 +102,8 @@ void RenderTexture::end() {
 
 void RenderTexture::onBegin(bool clear, float r, float g, float b, float a) {
     Renderer* renderer = Director::getInstance()->getRenderer();
+    if (currentGLContext() != _context) return;
+    _bound = true;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_previousFrameBuffer);
     glGetIntegerv(GL_VIEWPORT, _previousViewport);
     _previousProjection = renderer->getProjection();
@@ -116,6 +119,8 @@ void RenderTexture::onBegin(bool clear, float r, float g, float b, float a) {
 
 void RenderTexture::onEnd() {
     Renderer* renderer = Director::getInstance()->getRenderer();
+    if (!_bound) return;
+    _bound = false;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_previousFrameBuffer));
     glViewport(_previousViewport[0], _previousViewport[1], _previousViewport[2], _previousViewport[3]);
     renderer->setProjection(_previousProjection);
@@ -150,7 +155,7 @@ void RenderTexture::onSaveToFile(const std::string& fullPath, bool isRGBA, const
 }
 
 Image* RenderTexture::newImage() {
-    if (_frameBuffer == 0 || !hasCurrentGLContext()) return nullptr;
+    if (_frameBuffer == 0 || currentGLContext() != _context) return nullptr;
     const size_t stride = static_cast<size_t>(_width) * 4;
     std::vector<unsigned char> rows(stride * static_cast<size_t>(_height));
     GLint previous = 0;

@@ -22,7 +22,6 @@ bool initGLFW() {
     glfwSetErrorCallback(onGLFWError);
     if (!glfwInit()) return false;
     ready = true;
-    markWindowingReady();
     return true;
 }
 
@@ -98,6 +97,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     glfwSetWindowIconifyCallback(_window, onIconify);
     glfwSetDropCallback(_window, onDrop);
     glfwMakeContextCurrent(_window);
+    _contextId = beginGLContext();
     // The application loop paces frames itself.
     glfwSwapInterval(0);
     // Placed only when asked for and on some screen; (0, 0) leaves the placement to the desktop.
@@ -120,6 +120,7 @@ void GLViewImpl::end() {
     // The drawing layer goes first, while its context is still current.
     detachFromDirector();
     if (glfwGetCurrentContext() == _window) glfwMakeContextCurrent(nullptr);
+    if (currentGLContext() == _contextId) endGLContext();
     glfwDestroyWindow(_window);
     _window = nullptr;
     _closed = true;

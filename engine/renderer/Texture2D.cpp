@@ -19,8 +19,12 @@ int Texture2D::bytesPerPixel(PixelFormat format) {
 
 Texture2D::Texture2D() = default;
 
+bool Texture2D::isUsable() const {
+    return _name != 0 && _context == currentGLContext();
+}
+
 Texture2D::~Texture2D() {
-    if (_name != 0 && hasCurrentGLContext()) glDeleteTextures(1, &_name);
+    if (_name != 0 && currentGLContext() == _context) glDeleteTextures(1, &_name);
 }
 
 bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
@@ -50,7 +54,11 @@ bool Texture2D::upload(const void* data, PixelFormat pixelFormat, int pixelsWide
         log("Texture2D: %d x %d exceeds the largest texture (%d)", pixelsWide, pixelsHigh, maxSide);
         return false;
     }
-    if (_name == 0) glGenTextures(1, &_name);
+    if (_name != 0 && _context != currentGLContext()) _name = 0;  // made in a context now gone
+    if (_name == 0) {
+        glGenTextures(1, &_name);
+        _context = currentGLContext();
+    }
     if (_name == 0) return false;
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);

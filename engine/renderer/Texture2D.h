@@ -42,6 +42,8 @@ public:
 
     /// The GL texture name; 0 before the first successful initialisation.
     GLuint getName() const { return _name; }
+    /// Initialised, and made in the GL context that is current now: the texture can be drawn.
+    bool isUsable() const;
     int getPixelsWide() const { return _pixelsWide; }
     int getPixelsHigh() const { return _pixelsHigh; }
     PixelFormat getPixelFormat() const { return _pixelFormat; }
@@ -54,6 +56,7 @@ private:
                 const Size& contentSize);
 
     GLuint _name = 0;
+    uint64_t _context = 0;  // the GL context that owns _name
     int _pixelsWide = 0;
     int _pixelsHigh = 0;
     PixelFormat _pixelFormat = PixelFormat::NONE;
