@@ -1,0 +1,128 @@
+#include "Int64Math.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace int64math {
+
+namespace {
+
+// The conversion between the two's complement pattern and a signed value. memcpy keeps it
+// well-defined in every language version.
+int64_t toSigned(uint64_t bits) {
+    int64_t value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+uint64_t toBits(int64_t value) {
+    return static_cast<uint64_t>(value);
+}
+
+const char kDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+int64_t add(int64_t a, int64_t b) {
+    return toSigned(toBits(a) + toBits(b));
+}
+int64_t sub(int64_t a, int64_t b) {
+    return toSigned(toBits(a) - toBits(b));
+}
+int64_t mul(int64_t a, int64_t b) {
+    return toSigned(toBits(a) * toBits(b));
+}
+int64_t neg(int64_t a) {
+    return toSigned(0 - toBits(a));
+}
+
+int64_t div(int64_t a, int64_t b) {
+    if (b == 0) return 0;
+    if (b == -1) return neg(a);  // the one quotient that overflows
+    return a / b;
+}
+
+int64_t mod(int64_t a, int64_t b) {
+    if (b == 0 || b == -1) return 0;
+    return a % b;
+}
+
+int64_t powInt64(int64_t base, int64_t exponent) {
+    if (exponent < 0) return 0;
+    uint64_t result = 1;
+    uint64_t square = toBits(base);
+    uint64_t e = static_cast<uint64_t>(exponent);
+    while (e != 0) {
+        if (e & 1u) result *= square;
+        e >>= 1;
+        if (e != 0) square *= square;
+    }
+    return toSigned(result);
+}
+
+uint64_t numberToBits(double number) {
+    if (!std::isfinite(number)) return 0;
+    const double two64 = 18446744073709551616.0;
+    // fmod is exact, so this is the true remainder of the truncated value; it lies in (-2^64, 2^64)
+    // and every such double converts to a 64-bit unsigned magnitude without loss.
+    const double reduced = std::fmod(std::trunc(number), two64);
+    if (reduced >= 0) return static_cast<uint64_t>(reduced);
+    return 0 - static_cast<uint64_t>(-reduced);
+}
+
+int64_t numberToInt64(double number) {
+    return toSigned(numberToBits(number));
+}
+
+float numberToFloat(double number) {
+    if (std::isnan(number)) return std::numeric_limits<float>::quiet_NaN();
+    const double magnitude = std::fabs(number);
+    if (magnitude > static_cast<double>(FLT_MAX)) {
+        // Halfway between FLT_MAX and the next power of two rounds up (FLT_MAX has an odd
+        // significand), everything below it rounds down to FLT_MAX.
+        const double halfway = static_cast<double>(FLT_MAX) + std::ldexp(1.0, 103);
+        const float rounded = magnitude >= halfway ? std::numeric_limits<float>::infinity() : FLT_MAX;
+        return number < 0 ? -rounded : rounded;
+    }
+    return static_cast<float>(number);
+}
+
+size_t formatInt64(int64_t value, int64_t base, char* out) {
+    char* digits = out;
+    size_t length = 0;
+    const uint64_t bits = toBits(value);
+    switch (base) {
+        case 0:
+        case 10: {
+            // The magnitude in unsigned arithmetic, so the most negative value keeps all 19 digits.
+            uint64_t magnitude = value < 0 ? 0 - bits : bits;
+            char reversed[24];
+            size_t count = 0;
+            do {
+                reversed[count++] = kDigits[magnitude % 10];
+                magnitude /= 10;
+            } while (magnitude != 0);
+            if (value < 0) digits[length++] = '-';
+            while (count != 0) digits[length++] = reversed[--count];
+            break;
+        }
+        case 2:
+            for (int shift = 63; shift >= 0; --shift) digits[length++] = kDigits[(bits >> shift) & 1u];
+            break;
+        case 8:
+            digits[length++] = kDigits[bits >> 63];
+            for (int shift = 60; shift >= 0; shift -= 3) digits[length++] = kDigits[(bits >> shift) & 7u];
+            break;
+        case 16:
+            for (int shift = 60; shift >= 0; shift -= 4) digits[length++] = kDigits[(bits >> shift) & 15u];
+            break;
+        default:
+            return 0;
+    }
+    digits[length] = '\0';
+    return length;
+}
+
+}  // namespace int64math

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// Signed 64-bit arithmetic as scripts see it through `Integer64`, and the number conversions that
+/// the script classes share. Everything here is exact modulo 2^64: results that do not fit wrap
+/// around in two's complement, never an error and never undefined behaviour. Pure functions, no
+/// state; any thread may call them.
+namespace int64math {
+
+int64_t add(int64_t a, int64_t b);
+int64_t sub(int64_t a, int64_t b);
+int64_t mul(int64_t a, int64_t b);
+int64_t neg(int64_t a);
+
+/// Quotient truncated toward zero. `b` must not be 0 (callers raise their own error first).
+/// The most negative value divided by -1 gives the most negative value.
+int64_t div(int64_t a, int64_t b);
+
+/// Remainder with the sign of the dividend. `b` must not be 0. Any value modulo -1 is 0.
+int64_t mod(int64_t a, int64_t b);
+
+/// base^exponent modulo 2^64 by repeated squaring, for exponent >= 1. Exponent 0 gives 1
+/// (0^0 included); a negative exponent gives 0 (callers raise their own error first).
+int64_t powInt64(int64_t base, int64_t exponent);
+
+/// A script number as a 64-bit pattern: truncated toward zero and reduced modulo 2^64, exactly
+/// (so 2^64 + 3 gives 3 and -1 gives 2^64 - 1). NaN and the infinities give 0. The low bits of the
+/// result are what 8-, 16- and 32-bit fields store.
+uint64_t numberToBits(double number);
+
+/// `numberToBits` read as a signed value: in-range numbers truncate toward zero as usual, numbers
+/// outside the signed 64-bit range wrap like the arithmetic above, NaN and infinities give 0.
+int64_t numberToInt64(double number);
+
+/// A double as an IEEE 754 single, rounded to nearest: magnitudes beyond the largest single become
+/// infinities, NaN stays NaN. (A plain C++ conversion of an out-of-range value is undefined.)
+float numberToFloat(double number);
+
+/// Text of a value in one of the bases 0/10 (signed decimal), 2 (64 digits), 8 (22 digits: the
+/// first holds bit 63 alone, the rest three bits each), 16 (16 upper-case digits). The last three
+/// show the two's complement pattern with leading zeros. Writes the text and a terminating zero
+/// into `out` (at least kInt64TextBufferSize bytes) and returns its length; returns 0 and writes
+/// nothing for any other base.
+size_t formatInt64(int64_t value, int64_t base, char* out);
+
+/// Room for the longest text of `formatInt64` (64 binary digits) and its terminator.
+constexpr size_t kInt64TextBufferSize = 65;
+
+}  // namespace int64math
