@@ -1,0 +1,56 @@
+#include "LuaRegistration.h"
+
+#include "LuaApi.h"
+
+extern "C" int luaopen_cjson(lua_State* L);
+
+namespace {
+
+// Modules put into package.preload, ending with a null row.
+const luaL_Reg kPreloadedModules[] = {
+    {"cjson", luaopen_cjson},
+    {nullptr, nullptr},
+};
+
+// The global functions, in their fixed registration order; each row is added when its function exists.
+const luaL_Reg kGlobalFunctions[] = {
+    {nullptr, nullptr},
+};
+
+}  // namespace
+
+void preloadLuaExtensions(lua_State* L) {
+    lua_getglobal(L, "package");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getfield(L, -1, "preload");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 2);
+        return;
+    }
+    for (const luaL_Reg* row = kPreloadedModules; row->name != nullptr; ++row) {
+        lua_pushcclosure(L, row->func, 0);
+        lua_setfield(L, -2, row->name);
+    }
+    lua_pop(L, 2);
+}
+
+int registerCustomLuaFunctions() {
+    lua_State* L = getScriptState();
+
+    // 1. Modules that scripts require without a file.
+    preloadLuaExtensions(L);
+
+    // 2.-10. The classes and the class-less groups, in this order (each row is added with its class):
+    //   registerCmdData, registerInteger64, registerClientSocket, registerCurlAsset, registerLogAsset,
+    //   registerCircleBy, registerQrNode then captureScreenWithArea, registerAesFunctions,
+    //   registerAudioRecorder.
+
+    // 11. The global functions.
+    for (const luaL_Reg* row = kGlobalFunctions; row->name != nullptr; ++row) {
+        registerScriptGlobal(L, row->name, row->func);
+    }
+    return 0;
+}

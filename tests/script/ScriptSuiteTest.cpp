@@ -1,0 +1,25 @@
+// The Lua test scripts of lua/, each packed and run by the real script stack.
+
+#include <gtest/gtest.h>
+
+#include "ScriptHost.h"
+#include "TempFolder.h"
+
+namespace {
+
+class ScriptSuite : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ScriptSuite, ScriptReturnsTrue) {
+    TempFolder folder;
+    EXPECT_EQ(scripttest::runTestScript(GetParam(), folder.path().string()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lua, ScriptSuite,
+                         ::testing::Values("registration.lua", "handlers.lua", "objects.lua",
+                                           "scheduler.lua"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
