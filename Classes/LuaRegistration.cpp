@@ -1,6 +1,7 @@
 #include "LuaRegistration.h"
 
 #include "LuaApi.h"
+#include "LuaClientSocket.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
 
@@ -47,6 +48,7 @@ int registerCustomLuaFunctions() {
     //   registerCmdData, registerInteger64, registerClientSocket, registerCurlAsset, registerLogAsset,
     //   registerCircleBy, registerQrNode then captureScreenWithArea, registerAesFunctions,
     //   registerAudioRecorder.
+    registerClientSocket();
 
     // 11. The global functions.
     for (const luaL_Reg* row = kGlobalFunctions; row->name != nullptr; ++row) {
