@@ -69,13 +69,21 @@ TEST(ClientKernel, EachSocketKindBecomesACommandBufferForTheHandler) {
 
     const std::vector<KernelCase> cases = {
         {"connected: growable, empty, (0, 1)", MSG_KIND_CONNECTED, 0, 0, {}, "0,1,0,0,"},
-        {"data: fixed of the payload size at position 0", MSG_KIND_DATA, 5, 7, {1, 2, 3, 4, 5, 6},
+        {"data: fixed of the payload size at position 0",
+         MSG_KIND_DATA,
+         5,
+         7,
+         {1, 2, 3, 4, 5, 6},
          "5,7,6,0,010203040506"},
         {"data without payload: growable and empty", MSG_KIND_DATA, 3, 4, {}, "3,4,0,0,"},
         {"data with main 0 is a packet like any other", MSG_KIND_DATA, 0, 9, {0xAB}, "0,9,1,0,ab"},
         {"commands keep their low 16 bits", MSG_KIND_DATA, 0x10005, 0x20007, {}, "5,7,0,0,"},
         {"closed: growable, empty, (0, 3)", MSG_KIND_CLOSED, 0, 0, {}, "0,3,0,0,"},
-        {"error: the code from the main command as a 16-bit field", MSG_KIND_ERROR, 6, 0, {},
+        {"error: the code from the main command as a 16-bit field",
+         MSG_KIND_ERROR,
+         6,
+         0,
+         {},
          "0,2,2,0,0600,code=6"},
         {"error of the program's build: code 0", MSG_KIND_ERROR, 0, 2, {}, "0,2,2,0,0000,code=0"},
         {"kind 0 calls nothing", 0, 1, 1, {}, "none"},
@@ -96,12 +104,12 @@ TEST(ClientKernel, ReceivedBufferReadsFieldsAtOnce) {
     host.run(R"(
         fieldsSeen = nil
         function fieldReader(cmd)
-          fieldsSeen = table.concat({ cmd:readword(), cmd:readint(), tostring(cmd:readbyte()) }, ',')
+          fieldsSeen = table.concat({ cmd:readword(), cmd:readint(), nvals(cmd:readbyte()) }, ',')
         end)");
     const int handler = host.reference("fieldReader");
-    // word 0x0102, int -2, and nothing after the 6 bytes.
+    // word 0x0102, int -2, and nothing after the 6 bytes (no value at all, not even nil).
     deliver(host.kernel(), handler, {"", MSG_KIND_DATA, 5, 7, {0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF}, ""});
-    EXPECT_EQ(host.eval("fieldsSeen"), "258,-2,nil");
+    EXPECT_EQ(host.eval("fieldsSeen"), "258,-2,0");
 }
 
 TEST(ClientKernel, TaskResultsCallTheHandlerWithTwoIntegers) {

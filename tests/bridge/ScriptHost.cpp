@@ -78,7 +78,8 @@ double ScriptHost::number(const std::string& expression) {
     lua_State* L = state();
     const int top = lua_gettop(L);
     double value = 0;
-    if (callChunk(L, "return " + expression, 1) && lua_type(L, -1) == LUA_TNUMBER) value = lua_tonumber(L, -1);
+    if (callChunk(L, "return " + expression, 1) && lua_type(L, -1) == LUA_TNUMBER)
+        value = lua_tonumber(L, -1);
     lua_settop(L, top);
     return value;
 }

@@ -50,10 +50,7 @@ public:
 
 private:
     ScriptHost();
-    struct KernelDeleter {
-        void operator()(CClientKernel* kernel) const;
-    };
-    std::unique_ptr<CClientKernel, KernelDeleter> m_kernel;
+    std::unique_ptr<CClientKernel> m_kernel;  // the program's bridge, also the service's log sink
 };
 
 bool pauseBriefly();  // yields the CPU for about a millisecond; always true

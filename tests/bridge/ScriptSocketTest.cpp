@@ -82,7 +82,8 @@ protected:
         for (int round = 0; round < 100000; ++round) {
             std::vector<ServerPacket> got = packets(connection);
             if (got.size() >= count || std::chrono::steady_clock::now() >= deadline) return got;
-            server.waitForPackets(connection, server.packetCount(connection) + 1, std::chrono::milliseconds(50));
+            server.waitForPackets(connection, server.packetCount(connection) + 1,
+                                  std::chrono::milliseconds(50));
         }
         return packets(connection);
     }
@@ -228,7 +229,8 @@ TEST_F(ScriptSocket, SendsCommandBuffers) {
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[1].mainCmd, 3);
     EXPECT_EQ(got[1].subCmd, 9);
-    EXPECT_EQ(hex(got[1].payload), hex(Fields().put<uint16_t>(0x1234).put<int32_t>(-2).units({'a', 'b'}).bytes));
+    EXPECT_EQ(hex(got[1].payload),
+              hex(Fields().put<uint16_t>(0x1234).put<int32_t>(-2).units({'a', 'b'}).bytes));
 
     std::vector<uint8_t> fixed = Fields().put(1.5).put<uint16_t>(7).bytes;
     fixed.resize(20);  // the whole capacity goes out, the unwritten bytes as zeros

@@ -49,12 +49,16 @@ TEST(ValidateBlock, TextBecomesUtf16leCutToSixtyFourUnits) {
         {"ascii", "abc", {'a', 'b', 'c'}},
         {"two-byte and three-byte characters", "h\xC3\xA9\xE2\x82\xAC", {'h', 0x00E9, 0x20AC}},
         {"a character above U+FFFF as a surrogate pair", "\xF0\x9F\x98\x80!", {0xD83D, 0xDE00, '!'}},
-        {"70 characters keep the first 64, no terminator", std::string(70, 'x'), asciiUnits(std::string(64, 'x'))},
+        {"70 characters keep the first 64, no terminator", std::string(70, 'x'),
+         asciiUnits(std::string(64, 'x'))},
         {"exactly 64 characters", std::string(64, 'y'), asciiUnits(std::string(64, 'y'))},
         {"a pair that needs two units when one remains is left out", sixtyThree + "\xF0\x9F\x98\x80" + "z",
          sixtyThreeUnits},
         {"a one-unit character still fits the last unit", sixtyThree + "\xC3\xA9" + "z", withE9},
-        {"invalid UTF-8 stops the text", "ab\xFF" "cd", {'a', 'b'}},
+        {"invalid UTF-8 stops the text",
+         "ab\xFF"
+         "cd",
+         {'a', 'b'}},
         {"a cut sequence at the end stops the text", "ab\xE2\x82", {'a', 'b'}},
         {"an embedded zero byte is a character like any other", std::string("a\0b", 3), {'a', 0, 'b'}},
     };
