@@ -63,7 +63,11 @@ int64_t powInt64(int64_t base, int64_t exponent) {
 }
 
 uint64_t numberToBits(double number) {
-    if (!std::isfinite(number)) return 0;
+    // The common case: inside the signed range a plain conversion truncates toward zero.
+    if (number > -9223372036854775808.0 && number < 9223372036854775808.0) {
+        return toBits(static_cast<int64_t>(number));
+    }
+    if (!std::isfinite(number)) return 0;  // NaN fails both comparisons above and lands here
     const double two64 = 18446744073709551616.0;
     // fmod is exact, so this is the true remainder of the truncated value; it lies in (-2^64, 2^64)
     // and every such double converts to a 64-bit unsigned magnitude without loss.

@@ -2,6 +2,8 @@
 
 #include "LuaApi.h"
 #include "LuaClientSocket.h"
+#include "LuaCmdData.h"
+#include "LuaInteger64.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
 
@@ -48,6 +50,8 @@ int registerCustomLuaFunctions() {
     //   registerCmdData, registerInteger64, registerClientSocket, registerCurlAsset, registerLogAsset,
     //   registerCircleBy, registerQrNode then captureScreenWithArea, registerAesFunctions,
     //   registerAudioRecorder.
+    registerCmdData();
+    registerInteger64();
     registerClientSocket();
 
     // 11. The global functions.

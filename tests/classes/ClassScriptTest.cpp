@@ -1,0 +1,164 @@
+// The script side of CCmd_Data, Integer64 and the UTF fields: Lua test scripts (lua/*.lua) run in the
+// real script engine, started as the program starts it (engine bindings, then the program's API).
+//
+// Test-only global: endFrame() runs one frame of the Director, which drains the autorelease pool, so
+// a script can see what happens to objects it did not retain.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "CCmd_Data.h"
+#include "Integer64.h"
+#include "LuaApi.h"
+#include "LuaRegistration.h"
+#include "base/AutoreleasePool.h"
+#include "base/Director.h"
+#include "base/ScriptSupport.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaStack.h"
+#include "lua/LuaModuleRegister.h"
+#include "lua/LuaTypeMaps.h"
+
+namespace {
+
+int endFrame(lua_State*) {
+    cocos2d::Director::getInstance()->mainLoop(1.0f / 60);
+    return 0;
+}
+
+lua_State* startHost() {
+    static lua_State* state = [] {
+        cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
+        cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+        lua_State* L = engine->getLuaStack()->getLuaState();
+        lua_module_register(L);
+        registerCustomLuaFunctions();
+        lua_register(L, "endFrame", endFrame);
+        return L;
+    }();
+    return state;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+/// Runs one chunk with a traceback on error; returns the error text, empty when it ran through.
+std::string runChunk(lua_State* L, const std::string& source, const std::string& name) {
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "debug");
+    lua_getfield(L, -1, "traceback");
+    lua_remove(L, -2);
+    std::string error;
+    if (luaL_loadbuffer(L, source.data(), source.size(), ("@" + name).c_str()) != 0 ||
+        lua_pcall(L, 0, 0, top + 1) != 0) {
+        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message";
+    }
+    lua_settop(L, top);
+    return error;
+}
+
+/// Runs the harness and one test script; returns every failure it recorded, one a line.
+std::string runTestScript(const std::string& name) {
+    lua_State* L = startHost();
+    const std::string dir = std::string(CLASSES_TEST_SOURCE_DIR) + "/lua/";
+    const std::string harness = readFile(dir + "harness.lua");
+    const std::string script = readFile(dir + name);
+    if (harness.empty() || script.empty()) return "cannot read " + name;
+    std::string report = runChunk(L, harness, "harness.lua");
+    if (report.empty()) report = runChunk(L, script, name);
+    lua_getglobal(L, "TEST_FAILURES");
+    const size_t count = lua_objlen(L, -1);
+    for (size_t i = 1; i <= count; ++i) {
+        lua_rawgeti(L, -1, static_cast<int>(i));
+        report += std::string(report.empty() ? "" : "\n") + lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    cocos2d::Director::getInstance()->mainLoop(1.0f / 60);  // what the script made goes with the frame
+    return report;
+}
+
+TEST(ClassScripts, CommandBuffer) {
+    EXPECT_EQ(runTestScript("cmddata_test.lua"), "");
+}
+
+TEST(ClassScripts, Integer64) {
+    EXPECT_EQ(runTestScript("integer64_test.lua"), "");
+}
+
+TEST(ClassScripts, UtfStringFields) {
+    EXPECT_EQ(runTestScript("utf_test.lua"), "");
+}
+
+TEST(ClassScripts, Registration) {
+    lua_State* L = startHost();
+    struct Row {
+        const char* shortName;
+        const char* typeName;
+        const char* runtimeName;
+        std::vector<const char*> methods;
+    };
+    const Row rows[] = {
+        {"CCmd_Data",
+         "cc.CCmd_Data",
+         typeid(cocos2d::CCmd_Data).name(),
+         {"create",    "setcmdinfo", "getmain",   "getsub",     "getlen",    "getcurlen", "pushbool",
+          "pushbyte",  "pushword",   "pushshort", "pushint",    "pushdword", "pushfloat", "pushdouble",
+          "pushscore", "pushstring", "resetread", "readbool",   "readbyte",  "readword",  "readshort",
+          "readint",   "readdword",  "readfloat", "readdouble", "readscore", "readstring"}},
+        {"Integer64",
+         "cc.Integer64",
+         typeid(cocos2d::Integer64).name(),
+         {"new",      "__add", "__sub", "__mul", "__div",      "__mod",     "__unm",
+          "__pow",    "__eq",  "__lt",  "__le",  "__tostring", "getstring", "setvalue",
+          "getvalue", "add",   "sub",   "more",  "less",       "moreex",    "lessex"}},
+    };
+    const int top = lua_gettop(L);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shortName);
+        EXPECT_EQ(cocos2d::luaTypeForShortName(row.shortName), row.typeName);
+        EXPECT_EQ(cocos2d::luaTypeForRuntimeName(row.runtimeName), row.typeName);
+        lua_getglobal(L, row.shortName);
+        ASSERT_TRUE(lua_istable(L, -1));
+        for (const char* method : row.methods) {
+            lua_getfield(L, -1, method);
+            EXPECT_TRUE(lua_iscfunction(L, -1)) << method;
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
+// A buffer made natively, as a connection hands one to a script, reaches Lua under its own type and is
+// read there; a native object pushed twice is the same user datum.
+TEST(ClassScripts, NativeObjectsReachScripts) {
+    lua_State* L = startHost();
+    cocos2d::CCmd_Data* received = cocos2d::CCmd_Data::create(6);
+    received->setCmdInfo(0, 1);
+    received->pushData("\x01\x02x\0y\0", 6);
+    received->resetRead();
+    pushScriptObject(L, received, "cc.CCmd_Data");
+    lua_setglobal(L, "received");
+    pushScriptObject(L, received, "cc.Ref");
+    lua_setglobal(L, "again");
+    const std::string script = R"(
+        local ok = rawequal(received, again) and received:getsub() == 1 and received:readword() == 0x0201
+            and received:readstring() == "xy" and tolua.type(received) == "cc.CCmd_Data"
+        received, again = nil, nil
+        return ok
+    )";
+    ASSERT_EQ(luaL_loadbuffer(L, script.data(), script.size(), "native"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_pop(L, 1);
+    cocos2d::AutoreleasePool::getInstance()->clear();
+}
+
+}  // namespace
