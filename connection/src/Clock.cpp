@@ -29,6 +29,7 @@ int32_t localSecondsSince1970(const platform::LocalTimeOfDay& now) {
         local.tm_min = now.minute;
         local.tm_sec = now.second;
         local.tm_isdst = -1;
+        std::lock_guard<std::mutex> lock(platform::timeConversionLock());
         cachedSeconds = static_cast<int32_t>(std::mktime(&local));
         cachedKey = key;
     }
@@ -36,6 +37,11 @@ int32_t localSecondsSince1970(const platform::LocalTimeOfDay& now) {
 }
 
 }  // namespace
+
+std::mutex& platform::timeConversionLock() {
+    static std::mutex lock;
+    return lock;
+}
 
 int64_t currentTimeMs() {
     if (const TimeSource source = g_timeSource.load(std::memory_order_acquire)) return source();

@@ -238,7 +238,7 @@ TEST_F(Connection, EveryFailureEndsInOneErrorEventAndTheObjectIsFreedAfterClose)
         recorder.clear();
         ISocketServer* connection = connected(id);
         ASSERT_NE(connection, nullptr);
-        const size_t index = server.connectionCount() - 1;
+        const size_t index = static_cast<size_t>(id - 100);  // one server connection per case
         if (!c.bytes.empty()) server.sendRaw(index, c.bytes);
         if (c.thenCloses) server.closeConnection(index);
         ASSERT_TRUE(recorder.waitForKind(id, MSG_KIND_ERROR));

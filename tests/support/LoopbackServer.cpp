@@ -242,6 +242,12 @@ LoopbackServer::Connection* LoopbackServer::find(size_t index) const {
     return index < m_connections.size() ? m_connections[index].get() : nullptr;
 }
 
+LoopbackServer::Connection* LoopbackServer::awaitConnection(std::unique_lock<std::mutex>& lock, size_t index) {
+    // A client may count as connected before the server thread has accepted it.
+    m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return index < m_connections.size(); });
+    return find(index);
+}
+
 size_t LoopbackServer::connectionCount() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_connections.size();
@@ -299,8 +305,8 @@ void LoopbackServer::sendPacket(size_t connection, uint16_t mainCmd, uint16_t su
 
 void LoopbackServer::sendRaw(size_t connection, std::vector<uint8_t> bytes) {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Connection* found = find(connection);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Connection* found = awaitConnection(lock, connection);
         if (found == nullptr || found->fd < 0) return;
         found->output.insert(found->output.end(), bytes.begin(), bytes.end());
     }
@@ -309,8 +315,8 @@ void LoopbackServer::sendRaw(size_t connection, std::vector<uint8_t> bytes) {
 
 void LoopbackServer::closeConnection(size_t connection) {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Connection* found = find(connection);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Connection* found = awaitConnection(lock, connection);
         if (found == nullptr) return;
         found->closeWhenDrained = true;
     }
@@ -319,8 +325,8 @@ void LoopbackServer::closeConnection(size_t connection) {
 
 void LoopbackServer::pauseReading(size_t connection, bool paused) {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Connection* found = find(connection);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Connection* found = awaitConnection(lock, connection);
         if (found == nullptr) return;
         found->paused = paused;
     }

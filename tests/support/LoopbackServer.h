@@ -64,7 +64,8 @@ public:
     // A header announced a size below 8 on this connection (the server stops reading it).
     bool sawBadHeader(size_t connection) const;
 
-    // Queues a framed packet, or raw bytes exactly as given.
+    // Queues a framed packet, or raw bytes exactly as given. These and the two below address a
+    // connection that is not accepted yet by waiting for it (up to 10 seconds).
     void sendPacket(size_t connection, uint16_t mainCmd, uint16_t subCmd,
                     const std::vector<uint8_t>& payload = {});
     void sendRaw(size_t connection, std::vector<uint8_t> bytes);
@@ -86,6 +87,8 @@ private:
     void writeTo(Connection& connection);
     void closeSocket(Connection& connection);
     Connection* find(size_t index) const;  // caller holds m_mutex
+    // find, after waiting (bounded) for the connection to be accepted.
+    Connection* awaitConnection(std::unique_lock<std::mutex>& lock, size_t index);
 
     LoopbackServerOptions m_options;
     std::string m_error;

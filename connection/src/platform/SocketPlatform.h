@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #if defined(_WIN32)
 #include "win32/Win32Sockets.h"
@@ -38,6 +39,10 @@ bool pendingSocketError(SOCKET socket, int* error);
 // repeated. Results as send/recv; on -1 WSAGetLastError tells why.
 int sendBytes(SOCKET socket, const uint8_t* data, int length, int flags);
 int recvBytes(SOCKET socket, uint8_t* buffer, int length, int flags);
+
+// The C run time's local-time conversions (localtime, mktime) share hidden time-zone state that
+// not every run time guards; the connection service makes them only while holding this lock.
+std::mutex& timeConversionLock();
 
 // The local date and time of day, to the millisecond (Windows GetLocalTime).
 struct LocalTimeOfDay {

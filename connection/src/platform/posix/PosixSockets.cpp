@@ -133,11 +133,13 @@ int selectReadable(SocketReadSet& set, long timeoutMicroseconds) {
         return -1;
     }
     const timespec timeout{timeoutMicroseconds / 1000000, (timeoutMicroseconds % 1000000) * 1000};
+    pollfd entry = set.entry;
     int ready;
     do {
-        ready = ::ppoll(&set.entry, 1, &timeout, nullptr);
+        ready = ::ppoll(&entry, 1, &timeout, nullptr);
     } while (ready < 0 && errno == EINTR);
-    if (ready > 0 && (set.entry.revents & POLLNVAL) != 0) {
+    set.entry.revents = entry.revents;
+    if (ready > 0 && (entry.revents & POLLNVAL) != 0) {
         errno = EBADF;
         return -1;
     }
@@ -195,6 +197,7 @@ LocalTimeOfDay getLocalTimeOfDay() {
     thread_local tm cachedLocal{};
     if (now.tv_sec != cachedSecond) {
         const time_t seconds = now.tv_sec;
+        std::lock_guard<std::mutex> lock(timeConversionLock());
         ::localtime_r(&seconds, &cachedLocal);
         cachedSecond = now.tv_sec;
     }
