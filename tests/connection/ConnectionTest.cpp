@@ -199,6 +199,8 @@ TEST_F(Connection, ConnectRefusesWhatItCannotAccept) {
     ISocketServer* twice = connected(9);
     ASSERT_NE(twice, nullptr);
     EXPECT_FALSE(twice->Connect("127.0.0.1", server.port(), nullptr));
+    // The connected event can come before the server has accepted: wait for its validation packet.
+    EXPECT_TRUE(server.waitForPackets(0, 1, std::chrono::seconds(10)));
     EXPECT_TRUE(connections.closeAllAndDrain());
     EXPECT_EQ(server.connectionCount(), 1u) << "a refused Connect started a worker";
     EXPECT_TRUE(recorder.messagesFor(7).empty());
@@ -247,9 +249,10 @@ TEST_F(Connection, EveryFailureEndsInOneErrorEventAndTheObjectIsFreedAfterClose)
         EXPECT_TRUE(isErrorEvent(seen[0], c.code));
         EXPECT_TRUE(connection->IsValid()) << "only Close clears it";
         EXPECT_FALSE(connection->Connect("127.0.0.1", server.port(), nullptr));
-        EXPECT_FALSE(connection->SendData(1, 1, nullptr, 0));
-        // Parked by its worker, but not deleted before its owner closes it.
+        // Parked by its worker, but not deleted before its owner closes it. The worker posts the
+        // error event a moment before it stops running, so sends are refused only once it is parked.
         ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.logCount("m_pCashList push_back") >= 1; }));
+        EXPECT_FALSE(connection->SendData(1, 1, nullptr, 0));
         recorder.pump(5);
         EXPECT_EQ(recorder.logCount("delete cash"), 0u);
         EXPECT_GE(recorder.logCount("didnot delete cash"), 5u);

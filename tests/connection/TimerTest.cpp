@@ -29,15 +29,15 @@ protected:
         connection->SetDelayTime(delay);
         if (!connection->Connect("127.0.0.1", server.port(), nullptr)) return nullptr;
         if (!recorder.waitForKind(id, MSG_KIND_CONNECTED)) return nullptr;
-        if (!settled(server, id)) return nullptr;
+        if (!settled(server, nextConnection++, id)) return nullptr;
         return connection;
     }
     // The worker posts the connected event a moment before it reads the clock for its timers. A
     // packet delivered before the test moves the clock proves that the worker has taken its starting
     // time from the unmoved clock, however slowly a loaded machine ran it.
-    bool settled(LoopbackServer& from, int32_t id) {
+    bool settled(LoopbackServer& from, size_t index, int32_t id) {
         const size_t before = recorder.countKind(id, MSG_KIND_DATA);
-        from.sendPacket(0, 9, 9);
+        from.sendPacket(index, 9, 9);
         return recorder.waitForKind(id, MSG_KIND_DATA, before + 1);
     }
 
@@ -69,6 +69,7 @@ protected:
     Recorder& recorder = Recorder::instance();
     LoopbackServer server;
     Connections connections;
+    size_t nextConnection = 0;  // the server numbers connections in the order it accepts them
 };
 
 TEST_F(Timers, HeartbeatGoesOutAfterMoreThan15SecondsOfQuiet) {
@@ -113,7 +114,7 @@ TEST_F(Timers, DefaultReceiveTimeoutExpiresAfter90SecondsWithoutData) {
     ISocketServer* connection = connections.create(3);
     ASSERT_TRUE(connection->Connect("127.0.0.1", server.port(), nullptr));  // default 90000 ms
     ASSERT_TRUE(recorder.waitForKind(3, MSG_KIND_CONNECTED));
-    ASSERT_TRUE(settled(server, 3));
+    ASSERT_TRUE(settled(server, 0, 3));
     const int64_t start = clock.now();
 
     clock.set(start + 50000);
@@ -135,7 +136,7 @@ TEST_F(Timers, AServerThatOnlyAnswersHeartbeatsIsCutOff) {
     connection->SetDelayTime(40000);
     ASSERT_TRUE(connection->Connect("127.0.0.1", answering.port(), nullptr));
     ASSERT_TRUE(recorder.waitForKind(4, MSG_KIND_CONNECTED));
-    ASSERT_TRUE(settled(answering, 4));
+    ASSERT_TRUE(settled(answering, 0, 4));
     const int64_t start = clock.now();
     for (int64_t at : {15001, 30002}) {  // heartbeats go out and come back
         clock.set(start + at);
