@@ -1,8 +1,12 @@
 #include "LuaRegistration.h"
 
 #include "LuaApi.h"
+#include "LuaBmpSprite.h"
+#include "LuaCircleBy.h"
 #include "LuaCmdData.h"
+#include "LuaImageFunctions.h"
 #include "LuaInteger64.h"
+#include "LuaScreenCapture.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
 
@@ -16,6 +20,14 @@ const luaL_Reg kPreloadedModules[] = {
 
 // The global functions, in their fixed registration order; each row is added when its function exists.
 const luaL_Reg kGlobalFunctions[] = {
+    {"checkData", lua_checkData},                                        // 1
+    {"loadImageByte", lua_loadImageByte},                                // 5
+    {"cleanImageByte", lua_cleanImageByte},                              // 6
+    {"createSpriteWithBMPFile", lua_createSpriteWithBMPFile},            // 15
+    {"createSpriteFrameWithBMPFile", lua_createSpriteFrameWithBMPFile},  // 16
+    {"reSizeGivenFile", lua_reSizeGivenFile},                            // 17
+    {"convertToGraySprite", lua_convertToGraySprite},                    // 21
+    {"convertToNormalSprite", lua_convertToNormalSprite},                // 22
     {nullptr, nullptr},
 };
 
@@ -51,6 +63,8 @@ int registerCustomLuaFunctions() {
     //   registerAudioRecorder.
     registerCmdData();
     registerInteger64();
+    registerCircleBy();
+    registerScreenCapture(L);
 
     // 11. The global functions.
     for (const luaL_Reg* row = kGlobalFunctions; row->name != nullptr; ++row) {

@@ -146,7 +146,10 @@ void RenderTexture::onSaveToFile(const std::string& fullPath, bool isRGBA, const
     Image* image = newImage();
     const bool saved = image != nullptr && image->saveToFile(fullPath, !isRGBA);
     if (image) image->release();
-    if (!saved) log("RenderTexture: could not save %s", fullPath.c_str());
+    if (!saved) {
+        log("RenderTexture: could not save %s", fullPath.c_str());
+        return;
+    }
     if (callback) callback(this, fullPath);
 }
 

@@ -20,12 +20,12 @@ class Image;
 /// corner. The render texture keeps itself alive until its queued work has run.
 ///
 /// Saving: `saveToFile` queues the read-back and the write for the renderer's next render; the file
-/// is written on the main thread and the callback then runs there, right after that file was written
-/// and before anything else is saved. Main thread only, with a GL context.
+/// is written on the main thread and, when it was written, the callback runs there right after it,
+/// before anything else is saved. A failed write is logged and calls nothing; the callback object is
+/// dropped once the renderer is done with the save either way. Main thread only, with a GL context.
 class RenderTexture : public Node {
 public:
-    /// Called after a save attempt with the render texture and the full path of the file. The file
-    /// exists when the save succeeded.
+    /// Called after a successful save with the render texture and the full path of the file written.
     typedef std::function<void(RenderTexture*, const std::string&)> SaveCallback;
 
     /// A new autoreleased render texture of w x h pixels, cleared to transparent black. Null when a

@@ -38,6 +38,10 @@ void GLView::setFrameZoomFactor(float zoomFactor) {
 }
 
 void GLView::attachToDirector() {
+    if (!_heldForDirector) {
+        retain();
+        _heldForDirector = true;
+    }
     _renderer = std::make_unique<Renderer>();
     _textureCache = new TextureCache();
     Director* director = Director::getInstance();
@@ -77,6 +81,12 @@ void GLView::detachFromDirector() {
         _textureCache = nullptr;
     }
     GLProgramCache::getInstance()->purge();
+}
+
+void GLView::releaseDirectorHold() {
+    if (!_heldForDirector) return;
+    _heldForDirector = false;
+    release();
 }
 
 }  // namespace cocos2d

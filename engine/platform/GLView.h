@@ -25,10 +25,12 @@ struct GLContextAttrs {
 ///
 /// A view owns the context's `Renderer` and `TextureCache`. While it is open it is the Director's view:
 /// it hands the Director its renderer, texture cache, visible size and the frame hooks (clear and
-/// project at the start of a frame, render the queued drawing, present the frame). `end` closes the
-/// window and takes all of that back. Sizes: the frame size is the window's size in points; the
-/// window is shown at frame size x zoom factor screen pixels; the scene's coordinates are frame
-/// points (one point is one frame-buffer pixel at zoom 1). Main thread only.
+/// project at the start of a frame, render the queued drawing, present the frame), and it holds a
+/// reference to itself, so the view stays alive while it is the Director's even though the Director
+/// does not retain it. `end` closes the window, takes all of that back and drops that reference. Sizes: the
+/// frame size is the window's size in points; the window is shown at frame size x zoom factor screen pixels;
+/// the scene's coordinates are frame points (one point is one frame-buffer pixel at zoom 1). Main thread
+/// only.
 class GLView : public Ref {
 public:
     /// The attributes the next window's context is made with (set before the window is created).
@@ -70,6 +72,9 @@ protected:
     void attachToDirector();
     /// Takes them back from the Director (when it still holds this view's) and destroys them.
     void detachFromDirector();
+    /// Drops the reference taken by attachToDirector; the view may be destroyed by this call, so it is
+    /// the last thing `end` does.
+    void releaseDirectorHold();
     /// The size of the window's frame buffer in pixels (for the view port).
     virtual void getFramebufferSize(int* width, int* height) = 0;
 
@@ -80,6 +85,7 @@ protected:
 private:
     std::unique_ptr<Renderer> _renderer;
     TextureCache* _textureCache = nullptr;
+    bool _heldForDirector = false;
 };
 
 }  // namespace cocos2d

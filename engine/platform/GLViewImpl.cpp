@@ -121,6 +121,7 @@ void GLViewImpl::end() {
     glfwDestroyWindow(_window);
     _window = nullptr;
     _closed = true;
+    releaseDirectorHold();  // last: may destroy this view
 }
 
 void GLViewImpl::swapBuffers() {

@@ -1,0 +1,49 @@
+#include "renderer/LuaRenderBindings.h"
+
+#include <typeinfo>
+
+#include "2d/Sprite.h"
+#include "2d/SpriteFrame.h"
+#include "lua/LuaModuleRegister.h"
+#include "lua/tolua_fix.h"
+
+namespace {
+
+using cocos2d::Sprite;
+using cocos2d::SpriteFrame;
+
+// cc.Sprite:create(fileName) or cc.Sprite.create(fileName): the file name follows the class table when
+// the function is called as a method.
+int spriteCreate(lua_State* L) {
+    const int first = lua_istable(L, 1) ? 2 : 1;
+    if (lua_gettop(L) != first || lua_type(L, first) != LUA_TSTRING) return 0;
+    Sprite* sprite = Sprite::create(lua_tostring(L, first));
+    if (sprite == nullptr) {
+        lua_pushnil(L);
+    } else {
+        toluafix_pushusertype_ccobject(L, static_cast<int>(sprite->_ID), &sprite->_luaID, sprite,
+                                       "cc.Sprite");
+    }
+    return 1;
+}
+
+const luaL_Reg kSpriteMethods[] = {
+    {"create", spriteCreate},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg kNoMethods[] = {
+    {nullptr, nullptr},
+};
+
+void registerRenderBindings(lua_State* L) {
+    registerLuaEngineClass(L, "Sprite", "cc.Sprite", "cc.Node", kSpriteMethods, typeid(Sprite).name());
+    registerLuaEngineClass(L, "SpriteFrame", "cc.SpriteFrame", "cc.Ref", kNoMethods,
+                           typeid(SpriteFrame).name());
+}
+
+}  // namespace
+
+void addLuaRenderBindings() {
+    addLuaEngineBinding(registerRenderBindings);
+}
