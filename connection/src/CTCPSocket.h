@@ -1,0 +1,67 @@
+// CTCPSocket: one TCP socket of one connection object.
+//
+// Connects to a host given as a name or as a dotted IPv4 text, polls for readable data, receives,
+// sends whole buffers and closes. The library build creates non-blocking sockets, waits up to 10
+// seconds for a pending connect and polls without waiting; on an IPv6-only network (the NAT64
+// probe host resolves to IPv6) it reaches IPv4 literals through the NAT64 prefix. The program
+// build (BuildProfile.h) uses blocking sockets, connects literals over IPv4 directly and polls
+// with a 100-microsecond wait.
+//
+// Traces go to the console; a failed socket creation goes to the service log (library build).
+//
+// Threads: owned by one connection object. Create, connect, poll, receive and close run on its
+// worker thread; SendAll also runs on the owner's thread. The wrapper has no lock of its own: the
+// connection serialises SendAll against close. The destructor does not close the socket; the
+// owner calls OnEventSocketClose first.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/SocketPlatform.h"
+
+class CTCPSocket {
+public:
+    enum PollResult {
+        POLL_ERROR = -1,     // select failed, or there is no socket
+        POLL_IDLE = 0,       // nothing to read
+        POLL_READABLE = -2,  // data, end of stream or an error waits to be received
+        POLL_NOT_SET = -3,   // select reported something, but not for this socket
+    };
+
+    // Seconds that a pending connect may take before it counts as failed.
+    static constexpr long CONNECT_WAIT_SECONDS = 10;
+    // Milliseconds that SendAll waits for room in a full non-blocking send buffer before it fails.
+    static constexpr long SEND_WAIT_MILLISECONDS = 10000;
+
+    explicit CTCPSocket(SOCKET socket);
+    virtual ~CTCPSocket();
+    CTCPSocket(const CTCPSocket&) = delete;
+    CTCPSocket& operator=(const CTCPSocket&) = delete;
+
+    // Creates a socket (closing one already held) in the build's blocking mode.
+    bool OnEventSocketCreate(int32_t family, int32_t type, int32_t protocol);
+    // Creates the connection's socket and connects it; true once connected.
+    bool Connect(const char* host, uint16_t port);
+    bool ConnectByName(const char* host, uint16_t port);
+    bool OnEventSocketConnetByIP(const char* dottedIPv4, uint16_t port);
+    // Completes a connect that did not finish at once.
+    bool OnEventSocketConnet();
+    int32_t Poll();
+    // -1 without a socket, else the result of recv.
+    int32_t Recv(uint8_t* buffer, int32_t length, int32_t flags);
+    // True once every byte is out; true at once for length 0; false without a socket.
+    bool SendAll(const uint8_t* data, int32_t length, int32_t flags);
+    // Closes the socket (once); returns the result of the close step, 0 without a socket.
+    int32_t OnEventSocketClose();
+
+    bool HasSocket() const { return m_socket != INVALID_SOCKET; }
+
+private:
+    // Connects m_socket to address; completes a pending connect as the build does.
+    bool connectTo(const sockaddr* address, int length);
+
+    SOCKET m_socket;                              // INVALID_SOCKET: none
+    quorlink::platform::SocketReadSet m_readSet;  // rebuilt by every Poll
+    addrinfo* m_pAddrResult = nullptr;            // result of resolving a host name; freed by Connect
+    addrinfo m_hints{};                           // any family, stream, TCP
+};

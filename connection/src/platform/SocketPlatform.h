@@ -1,0 +1,63 @@
+// The socket platform under the connection service.
+//
+// The shared code is written against the Windows Sockets names (SOCKET, WSAStartup, WSACleanup,
+// ioctlsocket with FIONBIO, closesocket, WSAGetLastError with the Windows error codes, SD_BOTH)
+// plus the calls both platforms share (socket, getaddrinfo, inet_pton, connect, shutdown). On
+// Windows those are the real Winsock; elsewhere posix/PosixSockets.h supplies them as a thin shim.
+// The few operations whose shape differs between the platforms are the helpers declared below,
+// implemented once per platform (posix/PosixSockets.cpp, win32/Win32Sockets.cpp).
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#if defined(_WIN32)
+#include "win32/Win32Sockets.h"
+#else
+#include "posix/PosixSockets.h"
+#endif
+
+namespace quorlink {
+namespace platform {
+
+// A read set of one socket, rebuilt before every readability test.
+void resetReadSet(SocketReadSet& set, SOCKET socket);
+// select() for readability: -1 on failure (also for an invalid socket), 0 when nothing is ready,
+// else the number of ready sockets. Waits at most timeoutMicroseconds (0: no waiting).
+int selectReadable(SocketReadSet& set, long timeoutMicroseconds);
+bool readSetContains(const SocketReadSet& set, SOCKET socket);
+
+// Waits until the socket is writable (or its connect has finished either way): 1 ready, 0 timed
+// out, -1 failure.
+int waitWritable(SOCKET socket, long timeoutMilliseconds);
+
+// The socket's pending error (getsockopt SOL_SOCKET SO_ERROR) as a Windows error code, 0 for none.
+// False when it cannot be read.
+bool pendingSocketError(SOCKET socket, int* error);
+
+// send and recv as Windows does them: they never raise a signal, and an interrupted call is
+// repeated. Results as send/recv; on -1 WSAGetLastError tells why.
+int sendBytes(SOCKET socket, const uint8_t* data, int length, int flags);
+int recvBytes(SOCKET socket, uint8_t* buffer, int length, int flags);
+
+// The C run time's local-time conversions (localtime, mktime) share hidden time-zone state that
+// not every run time guards; the connection service makes them only while holding this lock.
+std::mutex& timeConversionLock();
+
+// The local date and time of day, to the millisecond (Windows GetLocalTime).
+struct LocalTimeOfDay {
+    int year;         // e.g. 2024
+    int month;        // 1..12
+    int day;          // 1..31
+    int hour;         // 0..23
+    int minute;       // 0..59
+    int second;       // 0..59 (60 for a leap second where the platform reports one)
+    int millisecond;  // 0..999
+};
+LocalTimeOfDay getLocalTimeOfDay();
+
+// Sleeps the calling thread; 0 only yields.
+void sleepMilliseconds(int64_t milliseconds);
+
+}  // namespace platform
+}  // namespace quorlink

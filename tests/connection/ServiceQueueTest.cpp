@@ -1,0 +1,224 @@
+// The service object: its message queue, dispatch passes and release list. Each test works on a
+// service object of its own, apart from the process-wide one.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CQuorlink.h"
+#include "GlobalQuorlink.h"
+
+namespace {
+
+struct Delivery {
+    int32_t serverId;
+    uint32_t kind, mainCmd, subCmd;
+    bool hasData;
+    std::vector<uint8_t> payload;
+};
+
+class Owner : public IMessageRespon, public ILog {
+public:
+    void ReceiveMessage(CMessage* message) override {
+        deliveries.push_back(
+            {message->serverId, message->kind, message->mainCmd, message->subCmd, message->data != nullptr,
+             message->data != nullptr ? std::vector<uint8_t>(message->data, message->data + message->dataSize)
+                                      : std::vector<uint8_t>{}});
+        EXPECT_EQ(message->data == nullptr, message->dataSize == 0u);
+        if (onReceive) onReceive(message);
+    }
+    void WriteLog(const char* text) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        logs.emplace_back(text);
+    }
+    size_t logCount(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        size_t count = 0;
+        for (const auto& line : logs) count += line == text;
+        return count;
+    }
+
+    std::vector<Delivery> deliveries;
+    std::function<void(CMessage*)> onReceive;
+    std::mutex mutex;
+    std::vector<std::string> logs;
+};
+
+// A parked object that answers what the test tells it and reports its destruction.
+class Parked : public IObj {
+public:
+    Parked(bool mayGo, int* destroyed) : mayGo(mayGo), destroyed(destroyed) {}
+    bool Release() override {
+        ++releaseCalls;
+        return mayGo;
+    }
+    ~Parked() override { ++*destroyed; }
+
+    bool mayGo;
+    int* destroyed;
+    int releaseCalls = 0;
+};
+
+class ServiceQueue : public ::testing::Test {
+protected:
+    void SetUp() override { service.SetLog(&owner); }
+    void post(int n) {
+        for (int i = 0; i < n; ++i)
+            service.HandleMessage(MSG_KIND_DATA, 1, static_cast<uint16_t>(i), 0, nullptr, 0);
+    }
+
+    CQuorlink service;
+    Owner owner;
+};
+
+TEST_F(ServiceQueue, CountsBelowOneRunOnePassAndNRunN) {
+    struct Case {
+        int32_t count;
+        size_t delivered;
+    };
+    for (const Case& c : {Case{0, 1}, Case{-5, 1}, Case{1, 1}, Case{3, 3}, Case{7, 5}}) {
+        owner.deliveries.clear();
+        post(5);
+        service.DispatchMessages(&owner, c.count);
+        ASSERT_EQ(owner.deliveries.size(), c.delivered) << "count " << c.count;
+        for (size_t i = 0; i < c.delivered; ++i) EXPECT_EQ(owner.deliveries[i].mainCmd, i) << "oldest first";
+        service.DispatchMessages(nullptr, 10);  // drop the rest
+    }
+}
+
+TEST_F(ServiceQueue, NullReceiverDropsUpToCountMessages) {
+    post(5);
+    service.DispatchMessages(nullptr, 3);
+    service.DispatchMessages(&owner, 10);
+    ASSERT_EQ(owner.deliveries.size(), 2u);
+    EXPECT_EQ(owner.deliveries[0].mainCmd, 3u);
+    EXPECT_EQ(owner.deliveries[1].mainCmd, 4u);
+}
+
+TEST_F(ServiceQueue, EmptyDispatchLogsNothing) {
+    service.DispatchMessages(&owner, 100);
+    EXPECT_TRUE(owner.deliveries.empty());
+    EXPECT_TRUE(owner.logs.empty());
+}
+
+TEST_F(ServiceQueue, PayloadIsCopiedOnlyWhenPointerAndSizeAreGiven) {
+    uint8_t bytes[5] = {1, 2, 3, 4, 5};
+    service.HandleMessage(MSG_KIND_DATA, 7, 8, 9, bytes, 0);
+    service.HandleMessage(MSG_KIND_DATA, 7, 8, 9, nullptr, 5);
+    EXPECT_TRUE(service.HandleMessage(MSG_KIND_DOWNLOAD, -3, 65535, 65535, bytes, 5));
+    bytes[0] = 99;  // the poster may reuse its buffer at once
+    service.DispatchMessages(&owner, 3);
+    ASSERT_EQ(owner.deliveries.size(), 3u);
+    EXPECT_FALSE(owner.deliveries[0].hasData);
+    EXPECT_FALSE(owner.deliveries[1].hasData);
+    const Delivery& last = owner.deliveries[2];
+    EXPECT_EQ(last.serverId, -3);
+    EXPECT_EQ(last.kind, static_cast<uint32_t>(MSG_KIND_DOWNLOAD));
+    EXPECT_EQ(last.mainCmd, 65535u);
+    EXPECT_EQ(last.subCmd, 65535u);
+    EXPECT_EQ(last.payload, (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(ServiceQueue, ReceiverMayPostAndDispatchFromInsideItsCall) {
+    owner.onReceive = [&](CMessage* message) {
+        if (message->mainCmd == 0) service.HandleMessage(MSG_KIND_DATA, 1, 100, 0, nullptr, 0);
+    };
+    post(1);
+    service.DispatchMessages(&owner, 2);  // the lock is not held during ReceiveMessage
+    ASSERT_EQ(owner.deliveries.size(), 2u);
+    EXPECT_EQ(owner.deliveries[1].mainCmd, 100u);
+}
+
+TEST_F(ServiceQueue, EachPostersMessagesArriveInTheirOrder) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 2000;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([this, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                const uint8_t byte = static_cast<uint8_t>(i);
+                service.HandleMessage(MSG_KIND_DATA, t, static_cast<uint16_t>(i), 0, &byte, 1);
+            }
+        });
+    }
+    std::vector<int> next(kThreads, 0);
+    size_t received = 0;
+    // Dispatch while the posters run; bounded by count and by time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (received < kThreads * kPerThread && std::chrono::steady_clock::now() < deadline) {
+        owner.deliveries.clear();
+        service.DispatchMessages(&owner, 100);
+        for (const Delivery& d : owner.deliveries) {
+            ASSERT_EQ(d.mainCmd, static_cast<uint32_t>(next[d.serverId])) << "poster " << d.serverId;
+            ASSERT_EQ(d.payload, std::vector<uint8_t>{static_cast<uint8_t>(d.mainCmd)});
+            ++next[d.serverId];
+            ++received;
+        }
+    }
+    for (auto& poster : posters) poster.join();
+    EXPECT_EQ(received, static_cast<size_t>(kThreads * kPerThread));
+}
+
+TEST_F(ServiceQueue, AnObjectThatMayNotGoHoldsUpEveryObjectParkedAfterIt) {
+    int destroyedA = 0, destroyedB = 0;
+    auto* a = new Parked(false, &destroyedA);  // owned by the release list once parked
+    auto* b = new Parked(true, &destroyedB);
+    service.AddCash(nullptr);  // ignored
+    service.AddCash(a);
+    service.AddCash(b);
+
+    service.DispatchMessages(&owner, 4);
+    EXPECT_EQ(owner.logCount("didnot delete cash"), 4u);
+    EXPECT_EQ(owner.logCount("delete cash"), 0u);
+    EXPECT_EQ(a->releaseCalls, 4);
+    EXPECT_EQ(b->releaseCalls, 0) << "later entries are not looked at";
+    EXPECT_EQ(destroyedB, 0);
+
+    a->mayGo = true;
+    service.DispatchMessages(&owner, 1);  // one object per pass
+    EXPECT_EQ(destroyedA, 1);
+    EXPECT_EQ(destroyedB, 0);
+    service.DispatchMessages(&owner, 1);
+    EXPECT_EQ(destroyedB, 1);
+    EXPECT_EQ(owner.logCount("delete cash"), 2u);
+    service.DispatchMessages(&owner, 3);
+    EXPECT_EQ(owner.logCount("delete cash"), 2u);
+    EXPECT_EQ(owner.logCount("didnot delete cash"), 4u);
+}
+
+TEST_F(ServiceQueue, ParkingLogsThroughTheProcessWideService) {
+    Owner globalOwner;
+    getGlobalQuorlink()->SetLog(&globalOwner);
+    int destroyed = 0;
+    service.AddCash(new Parked(true, &destroyed));
+    getGlobalQuorlink()->SetLog(nullptr);
+    EXPECT_EQ(globalOwner.logCount("m_pCashList push_back"), 1u);
+    EXPECT_EQ(owner.logCount("m_pCashList push_back"), 0u);
+    service.DispatchMessages(&owner, 1);
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(ServiceQueue, VersionNoOpAndTheExportedService) {
+    EXPECT_STREQ(service.GetVersion(), "beta 0.1");
+    int anything = 0;
+    EXPECT_TRUE(service.NoOp(&anything));
+    EXPECT_TRUE(service.NoOp(nullptr));
+    ASSERT_NE(GetQuorlink(), nullptr);
+    EXPECT_EQ(GetQuorlink(), static_cast<IQuorlink*>(getGlobalQuorlink()));
+    EXPECT_STREQ(GetQuorlink()->GetVersion(), "beta 0.1");
+}
+
+TEST_F(ServiceQueue, LoggingStopsWhenTheLogIsCleared) {
+    service.SetLog(nullptr);
+    int destroyed = 0;
+    service.AddCash(new Parked(true, &destroyed));
+    service.DispatchMessages(&owner, 1);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_TRUE(owner.logs.empty());
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// The socket layer on real loopback sockets, in the build this executable is linked with.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "CTCPSocket.h"
+#include "Harness.h"
+#include "LoopbackServer.h"
+#include "QuorlinkSettings.h"
+#include "ServerFraming.h"
+
+namespace {
+
+using namespace quorlink_test;
+
+class SocketLayer : public ::testing::Test {
+protected:
+    void SetUp() override { Recorder::instance().clear(); }
+    void TearDown() override {
+        quorlink::setNat64ProbeHost("127.0.0.1");
+        quorlink::setNat64Prefix(quorlink::DEFAULT_NAT64_PREFIX);
+    }
+    std::vector<std::string> console() const { return Recorder::instance().console(); }
+};
+
+TEST_F(SocketLayer, WithoutASocketEverythingFailsQuietly) {
+    CTCPSocket socket(INVALID_SOCKET);
+    uint8_t byte = 0;
+    EXPECT_EQ(socket.Poll(), CTCPSocket::POLL_ERROR);
+    EXPECT_FALSE(socket.SendAll(&byte, 1, 0));
+    EXPECT_FALSE(socket.SendAll(&byte, 0, 0));
+    EXPECT_EQ(socket.Recv(&byte, 1, 0), -1);
+    EXPECT_EQ(socket.OnEventSocketClose(), 0);
+    EXPECT_EQ(console(), std::vector<std::string>{"OnEventSocketClose:0"});
+}
+
+TEST_F(SocketLayer, ConnectsByNameSendsPollsReceivesAndClosesOnce) {
+    LoopbackServer server(LoopbackServerOptions{localhostAddress()});
+    ASSERT_TRUE(server.ok()) << server.error();
+    CTCPSocket socket(INVALID_SOCKET);
+    ASSERT_TRUE(socket.Connect("localhost", server.port()));
+    ASSERT_TRUE(server.waitForConnections(1, 10s));
+
+    EXPECT_EQ(socket.Poll(), CTCPSocket::POLL_IDLE);
+    const uint8_t none = 0;
+    EXPECT_TRUE(socket.SendAll(&none, 0, 0));
+    const std::vector<uint8_t> packet = framePacket(4, 5, std::vector<uint8_t>(3000, 0x42));
+    EXPECT_TRUE(socket.SendAll(packet.data(), static_cast<int32_t>(packet.size()), 0));
+    ASSERT_TRUE(server.waitForPackets(0, 1, 10s));
+    EXPECT_EQ(server.packets(0)[0].payloadSize, 3000u);
+
+    server.sendRaw(0, {1, 2, 3});
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    int32_t polled = CTCPSocket::POLL_IDLE;
+    while (polled == CTCPSocket::POLL_IDLE && std::chrono::steady_clock::now() < deadline)
+        polled = socket.Poll();
+    ASSERT_EQ(polled, CTCPSocket::POLL_READABLE);
+    uint8_t received[8] = {};
+    EXPECT_EQ(socket.Recv(received, 3, 0), 3);
+    EXPECT_EQ(received[2], 3);
+
+    EXPECT_EQ(socket.OnEventSocketClose(), 0);
+    EXPECT_EQ(socket.OnEventSocketClose(), 0);
+    EXPECT_EQ(console(), (std::vector<std::string>{"OnEventSocketClose:0", "OnEventSocketClose:0"}));
+    EXPECT_TRUE(server.waitForPeerClosed(0, 10s));
+}
+
+TEST_F(SocketLayer, RefusedConnectReportsTheWindowsCode) {
+    CTCPSocket socket(INVALID_SOCKET);
+    EXPECT_FALSE(socket.Connect("127.0.0.1", closedLoopbackPort()));
+    const std::vector<std::string> lines = console();
+    ASSERT_FALSE(lines.empty());
+    if (build().programBuild) {
+        // A blocking connect fails outright: no completion wait, the refusal itself is reported.
+        EXPECT_EQ(lines.back(), "OnEventSocketConnet error:10061");
+        EXPECT_EQ(Recorder::instance().consoleCount("OnEventSocketConnet getsockopt"), 0u);
+    } else {
+        // Non-blocking: under way (10035) and then refused, or refused at once.
+        const bool pendingThenRefused =
+            lines.size() >= 2 && lines[lines.size() - 2] == "OnEventSocketConnet getsockopt error:10061" &&
+            lines.back() == "OnEventSocketConnet error:10035";
+        EXPECT_TRUE(pendingThenRefused || lines.back() == "OnEventSocketConnet error:10061") << lines.back();
+    }
+    socket.OnEventSocketClose();
+}
+
+TEST_F(SocketLayer, UnresolvableNameFailsWithTheResolversCode) {
+    CTCPSocket socket(INVALID_SOCKET);
+    EXPECT_FALSE(socket.Connect(unresolvableName().c_str(), 80));
+    ASSERT_EQ(Recorder::instance().consoleCount("getaddrinfo failed with error: "), 1u);
+    EXPECT_EQ(console().back().back(), '\n');
+}
+
+TEST_F(SocketLayer, DottedLiteralTakesTheNat64RoadOnlyInTheLibraryBuild) {
+    if (!hasIPv6Loopback())
+        GTEST_SKIP() << "this machine has no IPv6 loopback (::1); the NAT64 road is not tried";
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+
+    // The probe answers IPv6, as on an IPv6-only network. With an invalid prefix the library build
+    // shows that it built the NAT64 address text; the program build connects over IPv4 anyway.
+    quorlink::setNat64ProbeHost("::1");
+    quorlink::setNat64Prefix("zzzz");
+    {
+        CTCPSocket socket(INVALID_SOCKET);
+        const bool connected = socket.Connect("127.0.0.1", server.port());
+        EXPECT_EQ(connected, build().programBuild);
+        if (!build().programBuild) {
+            EXPECT_EQ(console().back(), "inet_pton fail zzzz:7f00:0001");
+        }
+        socket.OnEventSocketClose();
+    }
+    // The IPv4-mapped prefix keeps the whole IPv6 road on loopback: ::ffff:127.0.0.1 reaches the
+    // server through an IPv6 socket.
+    quorlink::setNat64Prefix("0000:0000:0000:0000:0000:ffff");
+    {
+        CTCPSocket socket(INVALID_SOCKET);
+        ASSERT_TRUE(socket.Connect("127.0.0.1", server.port()));
+        const std::vector<uint8_t> packet = framePacket(1, 1);
+        EXPECT_TRUE(socket.SendAll(packet.data(), static_cast<int32_t>(packet.size()), 0));
+        const size_t index = build().programBuild ? 1 : 0;  // the program build connected above too
+        ASSERT_TRUE(server.waitForConnections(index + 1, 10s));
+        EXPECT_TRUE(server.waitForPackets(index, 1, 10s));
+        socket.OnEventSocketClose();
+    }
+}
+
+TEST_F(SocketLayer, ProbeFailureEndsTheLiteralRoadInTheLibraryBuild) {
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    quorlink::setNat64ProbeHost(unresolvableName());
+    CTCPSocket socket(INVALID_SOCKET);
+    const bool connected = socket.Connect("127.0.0.1", server.port());
+    EXPECT_EQ(connected, build().programBuild);
+    if (!build().programBuild) {
+        EXPECT_EQ(console().back(), "OnEventSocketConnetByIP getaddrinfo fail " + unresolvableName());
+    }
+    socket.OnEventSocketClose();
+}
+
+TEST(WinsockShim, ErrorCodesAndCallsFollowWindows) {
+    struct Case {
+        int error;
+        int windows;
+    };
+    for (const Case& c : {Case{EINPROGRESS, 10035}, Case{EWOULDBLOCK, 10035}, Case{EAGAIN, 10035},
+                          Case{ECONNREFUSED, 10061}, Case{ECONNRESET, 10054}, Case{ETIMEDOUT, 10060},
+                          Case{ENOTCONN, 10057}, Case{EALREADY, 10037}, Case{0, 0}}) {
+        EXPECT_EQ(quorlink::platform::windowsErrorFromErrno(c.error), c.windows) << c.error;
+    }
+    WSADATA data{};
+    EXPECT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    EXPECT_EQ(data.wVersion, 0x0202);
+    EXPECT_EQ(WSACleanup(), 0);
+
+    // A blocking connect to a closed port: 10061.
+    const uint16_t closedPort = closedLoopbackPort();
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(closedPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    SOCKET blocking = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_NE(blocking, INVALID_SOCKET);
+    EXPECT_EQ(connect(blocking, reinterpret_cast<sockaddr*>(&address), sizeof(address)), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), 10061);
+    EXPECT_EQ(closesocket(blocking), 0);
+
+    // FIONBIO switches the mode; a non-blocking connect that is under way answers 10035.
+    LoopbackServer server;
+    ASSERT_TRUE(server.ok());
+    SOCKET nonBlocking = socket(AF_INET, SOCK_STREAM, 0);
+    u_long on = 1;
+    ASSERT_EQ(ioctlsocket(nonBlocking, FIONBIO, &on), 0);
+    EXPECT_NE(fcntl(nonBlocking, F_GETFL) & O_NONBLOCK, 0);
+    address.sin_port = htons(server.port());
+    if (connect(nonBlocking, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        EXPECT_EQ(WSAGetLastError(), 10035);
+    }
+    u_long off = 0;
+    ASSERT_EQ(ioctlsocket(nonBlocking, FIONBIO, &off), 0);
+    EXPECT_EQ(fcntl(nonBlocking, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(closesocket(nonBlocking), 0);
+}
+
+}  // namespace

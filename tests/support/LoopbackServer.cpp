@@ -1,0 +1,343 @@
+#include "LoopbackServer.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quorlink_test {
+
+struct LoopbackServer::Connection {
+    int fd = -1;
+    std::vector<uint8_t> input;   // received, not yet parsed
+    size_t inputStart = 0;        // parsed bytes at the front of input
+    std::vector<uint8_t> output;  // queued, not yet written
+    size_t outputStart = 0;       // written bytes at the front of output
+    std::vector<ServerPacket> packets;
+    bool closeWhenDrained = false;
+    bool peerClosed = false;
+    bool badHeader = false;
+    bool paused = false;
+};
+
+namespace {
+
+void setNonBlocking(int fd) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
+}
+
+}  // namespace
+
+LoopbackServer::LoopbackServer(LoopbackServerOptions options)
+    : m_options(std::move(options)), m_random(0x9E3779B97F4A7C15ULL ^ m_options.seed) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
+    addrinfo* result = nullptr;
+    if (::getaddrinfo(m_options.bindAddress.c_str(), "0", &hints, &result) != 0 || result == nullptr) {
+        m_error = "not a numeric address: " + m_options.bindAddress;
+        return;
+    }
+    const int fd = ::socket(result->ai_family, SOCK_STREAM, 0);
+    const int yes = 1;
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    if (fd < 0 || ::bind(fd, result->ai_addr, result->ai_addrlen) != 0 || ::listen(fd, 512) != 0) {
+        m_error = std::string("cannot listen on ") + m_options.bindAddress + ": " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        ::freeaddrinfo(result);
+        return;
+    }
+    ::freeaddrinfo(result);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof(bound);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    m_port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    setNonBlocking(fd);
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        m_error = "no pipe";
+        ::close(fd);
+        return;
+    }
+    m_wakeRead = pipeEnds[0];
+    m_wakeWrite = pipeEnds[1];
+    setNonBlocking(m_wakeRead);
+    setNonBlocking(m_wakeWrite);
+    m_listener = fd;
+    m_thread = std::thread(&LoopbackServer::serve, this);
+}
+
+LoopbackServer::~LoopbackServer() {
+    if (m_thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        wake();
+        m_thread.join();
+    }
+    for (auto& connection : m_connections) closeSocket(*connection);
+    if (m_listener >= 0) ::close(m_listener);
+    if (m_wakeRead >= 0) ::close(m_wakeRead);
+    if (m_wakeWrite >= 0) ::close(m_wakeWrite);
+}
+
+void LoopbackServer::wake() {
+    const uint8_t byte = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(m_wakeWrite, &byte, 1);  // a full pipe wakes as well
+}
+
+void LoopbackServer::serve() {
+    std::vector<pollfd> fds;
+    std::vector<Connection*> polled;
+    for (;;) {
+        fds.clear();
+        polled.clear();
+        fds.push_back({m_wakeRead, POLLIN, 0});
+        fds.push_back({m_listener, POLLIN, 0});
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_stopping) return;
+            for (auto& connection : m_connections) {
+                if (connection->fd < 0) continue;
+                short events = 0;
+                if (!connection->paused && !connection->badHeader) events |= POLLIN;
+                if (connection->outputStart < connection->output.size()) events |= POLLOUT;
+                fds.push_back({connection->fd, events, 0});
+                polled.push_back(connection.get());
+            }
+        }
+        if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) return;
+        if (fds[0].revents != 0) {
+            uint8_t drain[256];
+            while (::read(m_wakeRead, drain, sizeof(drain)) > 0) {
+            }
+        }
+        if (fds[1].revents != 0) acceptAll();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t i = 0; i < polled.size(); ++i) {
+            Connection& connection = *polled[i];
+            const short revents = fds[i + 2].revents;
+            if (connection.fd < 0 || revents == 0) continue;
+            if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !connection.paused) readFrom(connection);
+            if (connection.fd >= 0 && (revents & POLLOUT) != 0) writeTo(connection);
+        }
+        // Connections whose output drained in an earlier pass and that asked to be closed.
+        for (auto& connection : m_connections) {
+            if (connection->fd >= 0 && connection->closeWhenDrained &&
+                connection->outputStart >= connection->output.size()) {
+                closeSocket(*connection);
+            }
+        }
+        m_changed.notify_all();
+    }
+}
+
+void LoopbackServer::acceptAll() {
+    for (;;) {
+        const int fd = ::accept(m_listener, nullptr, nullptr);
+        if (fd < 0) return;
+        setNonBlocking(fd);
+        const int yes = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));  // small pieces leave as written
+        auto connection = std::make_unique<Connection>();
+        connection->fd = fd;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_connections.push_back(std::move(connection));
+        m_changed.notify_all();
+    }
+}
+
+void LoopbackServer::readFrom(Connection& connection) {
+    uint8_t chunk[65536];
+    for (int round = 0; round < 16; ++round) {
+        const ssize_t received = ::recv(connection.fd, chunk, sizeof(chunk), 0);
+        if (received == 0 || (received < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            connection.peerClosed = true;
+            closeSocket(connection);
+            break;
+        }
+        if (received < 0) break;
+        connection.input.insert(connection.input.end(), chunk, chunk + received);
+        if (static_cast<size_t>(received) < sizeof(chunk)) break;
+    }
+    // Parse every complete packet.
+    for (;;) {
+        ServerPacket packet;
+        const uint8_t* begin = connection.input.data() + connection.inputStart;
+        const size_t available = connection.input.size() - connection.inputStart;
+        const long consumed = parsePacket(begin, available, m_options.keepPayloads, &packet);
+        if (consumed < 0) {
+            connection.badHeader = true;
+            break;
+        }
+        if (consumed == 0) break;
+        const bool heartbeat = packet.mainCmd == 0 && packet.subCmd == 1;
+        const bool validation = packet.mainCmd == 0 && packet.subCmd == 2;
+        if (m_options.echo && !heartbeat && !validation) {
+            // The client mapped with SEND_MAP_TABLE, as a server does: the echo is the same bytes,
+            // marked as sent by the server.
+            connection.output.insert(connection.output.end(), begin, begin + consumed);
+            connection.output[connection.output.size() - static_cast<size_t>(consumed)] = 1;
+        }
+        if (m_options.answerHeartbeats && heartbeat) {
+            const std::vector<uint8_t> answer = framePacket(0, 1);
+            connection.output.insert(connection.output.end(), answer.begin(), answer.end());
+        }
+        connection.inputStart += static_cast<size_t>(consumed);
+        connection.packets.push_back(std::move(packet));
+    }
+    if (connection.inputStart > 0 && connection.inputStart * 2 >= connection.input.size()) {
+        connection.input.erase(connection.input.begin(), connection.input.begin() + connection.inputStart);
+        connection.inputStart = 0;
+    }
+}
+
+void LoopbackServer::writeTo(Connection& connection) {
+    for (int round = 0; round < 64 && connection.outputStart < connection.output.size(); ++round) {
+        size_t piece = connection.output.size() - connection.outputStart;
+        if (m_options.maxWritePiece > 0) {
+            m_random ^= m_random << 13;
+            m_random ^= m_random >> 7;
+            m_random ^= m_random << 17;
+            const size_t limit = 1 + static_cast<size_t>(m_random % m_options.maxWritePiece);
+            if (piece > limit) piece = limit;
+        }
+        const ssize_t sent =
+            ::send(connection.fd, connection.output.data() + connection.outputStart, piece, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+            connection.peerClosed = true;
+            closeSocket(connection);
+            return;
+        }
+        connection.outputStart += static_cast<size_t>(sent);
+    }
+    if (connection.outputStart >= connection.output.size()) {
+        connection.output.clear();
+        connection.outputStart = 0;
+    } else if (connection.outputStart > (1u << 20)) {
+        connection.output.erase(connection.output.begin(),
+                                connection.output.begin() + connection.outputStart);
+        connection.outputStart = 0;
+    }
+}
+
+void LoopbackServer::closeSocket(Connection& connection) {
+    if (connection.fd >= 0) {
+        ::close(connection.fd);
+        connection.fd = -1;
+    }
+}
+
+LoopbackServer::Connection* LoopbackServer::find(size_t index) const {
+    return index < m_connections.size() ? m_connections[index].get() : nullptr;
+}
+
+LoopbackServer::Connection* LoopbackServer::awaitConnection(std::unique_lock<std::mutex>& lock, size_t index) {
+    // A client may count as connected before the server thread has accepted it.
+    m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return index < m_connections.size(); });
+    return find(index);
+}
+
+size_t LoopbackServer::connectionCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_connections.size();
+}
+
+bool LoopbackServer::waitForConnections(size_t count, Duration timeout) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] { return m_connections.size() >= count; });
+}
+
+std::vector<ServerPacket> LoopbackServer::packets(size_t connection) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Connection* found = find(connection);
+    return found != nullptr ? found->packets : std::vector<ServerPacket>{};
+}
+
+size_t LoopbackServer::packetCount(size_t connection) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Connection* found = find(connection);
+    return found != nullptr ? found->packets.size() : 0;
+}
+
+bool LoopbackServer::waitForPackets(size_t connection, size_t count, Duration timeout) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] {
+        const Connection* found = find(connection);
+        return found != nullptr && found->packets.size() >= count;
+    });
+}
+
+bool LoopbackServer::peerClosed(size_t connection) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Connection* found = find(connection);
+    return found != nullptr && found->peerClosed;
+}
+
+bool LoopbackServer::waitForPeerClosed(size_t connection, Duration timeout) const {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [&] {
+        const Connection* found = find(connection);
+        return found != nullptr && found->peerClosed;
+    });
+}
+
+bool LoopbackServer::sawBadHeader(size_t connection) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Connection* found = find(connection);
+    return found != nullptr && found->badHeader;
+}
+
+void LoopbackServer::sendPacket(size_t connection, uint16_t mainCmd, uint16_t subCmd,
+                                const std::vector<uint8_t>& payload) {
+    sendRaw(connection, framePacket(mainCmd, subCmd, payload));
+}
+
+void LoopbackServer::sendRaw(size_t connection, std::vector<uint8_t> bytes) {
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Connection* found = awaitConnection(lock, connection);
+        if (found == nullptr || found->fd < 0) return;
+        found->output.insert(found->output.end(), bytes.begin(), bytes.end());
+    }
+    wake();
+}
+
+void LoopbackServer::closeConnection(size_t connection) {
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Connection* found = awaitConnection(lock, connection);
+        if (found == nullptr) return;
+        found->closeWhenDrained = true;
+    }
+    wake();
+}
+
+void LoopbackServer::pauseReading(size_t connection, bool paused) {
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Connection* found = awaitConnection(lock, connection);
+        if (found == nullptr) return;
+        found->paused = paused;
+    }
+    wake();
+}
+
+size_t LoopbackServer::pendingOutput() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    size_t total = 0;
+    for (const auto& connection : m_connections) total += connection->output.size() - connection->outputStart;
+    return total;
+}
+
+}  // namespace quorlink_test

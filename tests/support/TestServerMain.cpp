@@ -1,0 +1,47 @@
+// quorlink_test_server: the loopback test server as a program, for the demo and for trying the
+// connection service by hand. Echoes every packet, answers heartbeats, and stops by itself.
+//
+//   quorlink_test_server [--port-file PATH] [--seconds N] [--pieces N]
+//
+// It listens on 127.0.0.1 (an ephemeral port), prints "listening on 127.0.0.1:PORT", writes the
+// port to PATH when given, and exits after N seconds (default 60).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "LoopbackServer.h"
+
+int main(int argc, char** argv) {
+    std::string portFile;
+    long seconds = 60;
+    size_t pieces = 0;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--port-file") == 0)
+            portFile = argv[i + 1];
+        else if (std::strcmp(argv[i], "--seconds") == 0)
+            seconds = std::strtol(argv[i + 1], nullptr, 10);
+        else if (std::strcmp(argv[i], "--pieces") == 0)
+            pieces = std::strtoul(argv[i + 1], nullptr, 10);
+    }
+    quorlink_test::LoopbackServerOptions options;
+    options.echo = true;
+    options.answerHeartbeats = true;
+    options.maxWritePiece = pieces;
+    quorlink_test::LoopbackServer server(options);
+    if (!server.ok()) {
+        std::fprintf(stderr, "%s\n", server.error().c_str());
+        return 1;
+    }
+    std::printf("listening on %s:%u\n", server.address().c_str(), static_cast<unsigned>(server.port()));
+    std::fflush(stdout);
+    if (!portFile.empty()) {
+        std::ofstream(portFile + ".tmp") << server.port() << "\n";
+        std::rename((portFile + ".tmp").c_str(), portFile.c_str());
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(seconds > 0 ? seconds : 1));
+    return 0;
+}
