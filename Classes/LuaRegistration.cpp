@@ -3,6 +3,7 @@
 #include "LuaApi.h"
 #include "LuaBmpSprite.h"
 #include "LuaCircleBy.h"
+#include "LuaClientSocket.h"
 #include "LuaCmdData.h"
 #include "LuaImageFunctions.h"
 #include "LuaInteger64.h"
@@ -63,6 +64,7 @@ int registerCustomLuaFunctions() {
     //   registerAudioRecorder.
     registerCmdData();
     registerInteger64();
+    registerClientSocket();
     registerCircleBy();
     registerScreenCapture(L);
 

@@ -1,0 +1,64 @@
+#include "ClientSocket.h"
+
+#include "CCmd_Data.h"
+#include "UTFConvert.h"
+#include "quorlink/IQuorlink.h"
+
+namespace cocos2d {
+
+CClientSocket::CClientSocket(int handler) : m_pSocketServer(nullptr) {
+    // Start-up refuses to run without the service, so it is there whenever scripts run; a missing
+    // one still leaves a usable (connection-less) object rather than a crash.
+    if (IQuorlink* service = GetQuorlink()) m_pSocketServer = service->CreateSocket(handler);
+}
+
+// The connection object belongs to the service: dropping the script's handle leaves it running.
+CClientSocket::~CClientSocket() = default;
+
+CClientSocket::ValidateBlock CClientSocket::makeValidateBlock(const char* text, size_t length) {
+    ValidateBlock block{};
+    // The converter keeps whatever it converted before it stopped (no room for the next
+    // character, or an invalid sequence) and leaves the rest zero; that prefix is the block's text,
+    // so the answer is not needed.
+    if (text != nullptr && length != 0) tryUtf8ToUtf16le(text, length, block.data(), block.size());
+    return block;
+}
+
+bool CClientSocket::sendCmdData(CCmd_Data* data) {
+    if (data == nullptr) return false;
+    return SendData(data->getMain(), data->getSub(), data->getBuffer(), data->getLen());
+}
+
+bool CClientSocket::Connect(const char* host, uint16_t port, const uint8_t* validateBlock) {
+    return m_pSocketServer != nullptr && m_pSocketServer->Connect(host, port, validateBlock);
+}
+
+bool CClientSocket::SendData(uint16_t mainCmd, uint16_t subCmd, const uint8_t* data, uint16_t size) {
+    return m_pSocketServer != nullptr && m_pSocketServer->SendData(mainCmd, subCmd, data, size);
+}
+
+void CClientSocket::Close() {
+    if (m_pSocketServer == nullptr) return;
+    m_pSocketServer->Close();
+    // From here on the service may delete the connection object at any dispatch: never touch it
+    // again, even when a script still holds this socket object.
+    m_pSocketServer = nullptr;
+}
+
+bool CClientSocket::IsValid() {
+    return m_pSocketServer != nullptr && m_pSocketServer->IsValid();
+}
+
+void CClientSocket::SetHeartbeatKeep(bool keep) {
+    if (m_pSocketServer != nullptr) m_pSocketServer->SetHeartbeatKeep(keep);
+}
+
+void CClientSocket::SetDelayTime(int32_t milliseconds) {
+    if (m_pSocketServer != nullptr) m_pSocketServer->SetDelayTime(milliseconds);
+}
+
+void CClientSocket::SetWaitTime(int32_t seconds) {
+    if (m_pSocketServer != nullptr) m_pSocketServer->SetWaitTime(seconds);
+}
+
+}  // namespace cocos2d

@@ -1,0 +1,466 @@
+// The script socket end to end: Lua scripts run by the program's Lua state drive CClientSocket against
+// a loopback test server, through the program's build of the connection service, and receive what the
+// server sends through CClientKernel, one pumped frame at a time.
+//
+// Each test starts its own server on an ephemeral port of 127.0.0.1 and ends every connection it
+// opened, so that no event of one test reaches the next. The test that leaves a connection running
+// after dropping its socket object (closeSocket) comes last: such a connection is never closed by its
+// owner and stays parked in the service for the rest of the process.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ClientSocket.h"
+#include "LoopbackServer.h"
+#include "QuorlinkSettings.h"
+#include "ScriptHost.h"
+#include "quorlink/ILog.h"
+#include "quorlink/IQuorlink.h"
+
+using bridge_test::hex;
+using bridge_test::kWait;
+using bridge_test::ScriptHost;
+using quorlink_test::LoopbackServer;
+using quorlink_test::ServerPacket;
+
+namespace {
+
+// Little-endian field writer for expected payloads.
+class Fields {
+public:
+    template <typename T>
+    Fields& put(T value) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof value);
+        for (size_t i = 0; i < sizeof value; ++i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        return *this;
+    }
+    Fields& units(const std::vector<uint16_t>& text) {
+        for (const uint16_t unit : text) put(unit);
+        return *this;
+    }
+    std::vector<uint8_t> bytes;
+};
+
+class ScriptSocket : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.ok()) << server.error();
+        host.run("PORT = " + std::to_string(server.port()) + "; sockets = {}");
+    }
+
+    // Creates sockets[name] whose handler records into events[name] and connects it to the test
+    // server (`extra` adds arguments after the port); waits for the connected event.
+    void connect(const std::string& name, const std::string& extra = "") {
+        host.run("sockets." + name + " = CClientSocket:createSocket(recorder('" + name + "'))");
+        ASSERT_EQ(host.eval("sockets." + name + ":connectSocket('127.0.0.1', PORT" + extra + ")"), "true");
+        ASSERT_TRUE(host.pumpUntil("count('" + name + "') >= 1")) << "no connected event for " << name;
+        EXPECT_EQ(host.eval("describe('" + name + "', 1)"), "0,1,0,0,");
+        ASSERT_TRUE(server.waitForConnections(++connections, kWaitMs));
+    }
+
+    // The packets a connection received so far, without the client's heartbeats (which a slow run may
+    // add after 15 quiet seconds).
+    std::vector<ServerPacket> packets(size_t connection) const {
+        std::vector<ServerPacket> result;
+        for (ServerPacket& packet : server.packets(connection)) {
+            if (packet.mainCmd == 0 && packet.subCmd == 1) continue;
+            result.push_back(std::move(packet));
+        }
+        return result;
+    }
+
+    // Waits until a connection received `count` packets other than heartbeats.
+    std::vector<ServerPacket> waitForPackets(size_t connection, size_t count) const {
+        const auto deadline = std::chrono::steady_clock::now() + kWaitMs;
+        for (int round = 0; round < 100000; ++round) {
+            std::vector<ServerPacket> got = packets(connection);
+            if (got.size() >= count || std::chrono::steady_clock::now() >= deadline) return got;
+            server.waitForPackets(connection, server.packetCount(connection) + 1,
+                                  std::chrono::milliseconds(50));
+        }
+        return packets(connection);
+    }
+
+    // Closes the socket the silent way and waits until the server has seen the connection go.
+    void release(const std::string& name, size_t connection) {
+        host.run("sockets." + name + ":relaseSocket()");
+        EXPECT_TRUE(server.waitForPeerClosed(connection, kWaitMs));
+    }
+
+    static constexpr std::chrono::milliseconds kWaitMs{20000};
+
+    ScriptHost& host = ScriptHost::get();
+    LoopbackServer server;
+    size_t connections = 0;
+};
+
+// Collects the service's log texts (written from worker threads and the dispatching thread).
+class LogCapture : public ILog {
+public:
+    void WriteLog(const char* text) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.emplace_back(text ? text : "");
+    }
+    std::vector<std::string> take() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return std::exchange(m_lines, {});
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
+};
+
+}  // namespace
+
+TEST_F(ScriptSocket, ConnectSendsTheValidationBlock) {
+    struct Case {
+        const char* name;
+        std::string extra;  // arguments after the port
+        std::vector<uint8_t> block;
+    };
+    const quorlink::ValidateBlock& defaultBlock = quorlink::PROGRAM_VALIDATE_BLOCK;
+    std::vector<uint8_t> seventy = Fields().units(std::vector<uint16_t>(64, 'x')).bytes;
+    std::vector<uint8_t> abc = Fields().units({'a', 'b', 'c'}).bytes;
+    abc.resize(128);
+    std::vector<uint8_t> number = Fields().units({'1', '2', '3', '4', '5'}).bytes;
+    number.resize(128);
+    const std::vector<Case> cases = {
+        {"host and port only: the default block", "", {defaultBlock.begin(), defaultBlock.end()}},
+        {"a text as UTF-16LE", ", 'abc'", abc},
+        {"70 characters: the first 64, no terminator", ", string.rep('x', 70)", seventy},
+        {"an empty text: all zeros", ", ''", std::vector<uint8_t>(128, 0)},
+        {"a number as its text", ", 12345", number},
+        {"a value that is not text: the default block", ", {}", {defaultBlock.begin(), defaultBlock.end()}},
+        {"five values: the default block", ", 'abc', 1", {defaultBlock.begin(), defaultBlock.end()}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string name = "v" + std::to_string(i);
+        connect(name, c.extra);
+        const std::vector<ServerPacket> got = waitForPackets(i, 1);
+        ASSERT_GE(got.size(), 1u);
+        EXPECT_EQ(got[0].mainCmd, 0);
+        EXPECT_EQ(got[0].subCmd, 2);
+        EXPECT_EQ(hex(got[0].payload), hex(c.block));
+        release(name, i);
+        EXPECT_EQ(host.number("count('" + name + "')"), 1);
+    }
+}
+
+TEST_F(ScriptSocket, RefusedConnectsAnswerFalseAndFailuresReachTheHandler) {
+    connect("c");
+    // A connection object accepts Connect once.
+    EXPECT_EQ(host.eval("sockets.c:connectSocket('127.0.0.1', PORT)"), "false");
+    release("c", 0);
+
+    host.run("sockets.d = CClientSocket:createSocket(recorder('d'))");
+    EXPECT_EQ(host.eval("sockets.d:connectSocket('', PORT)"), "false");
+    EXPECT_EQ(host.eval("sockets.d:connectSocket()"), "false");
+    EXPECT_EQ(host.eval("sockets.d:connectSocket(nil, PORT)"), "false");
+    EXPECT_EQ(host.eval("sockets.d:connectSocket(string.rep('h', 300), PORT)"), "false");
+
+    // A port where nothing listens any more: the refusal arrives as the error event (code 0 in the
+    // program's build), and the object stays valid but cannot connect again.
+    uint16_t closedPort = 0;
+    {
+        LoopbackServer gone;
+        ASSERT_TRUE(gone.ok());
+        closedPort = gone.port();
+    }
+    ASSERT_EQ(host.eval("sockets.d:connectSocket('127.0.0.1', " + std::to_string(closedPort) + ")"), "true");
+    ASSERT_TRUE(host.pumpUntil("count('d') >= 1"));
+    EXPECT_EQ(host.eval("describe('d', 1)"), "0,2,2,0,0000,code=0");
+    EXPECT_EQ(host.eval("sockets.d:connectSocket('127.0.0.1', PORT)"), "false");
+    host.run("sockets.d:relaseSocket()");
+}
+
+TEST_F(ScriptSocket, SendsCommandBuffers) {
+    connect("s");
+    host.run(R"(
+        sent = {}
+        local g = CCmd_Data:create()
+        g:setcmdinfo(3, 9)
+        g:pushword(0x1234); g:pushint(-2); g:pushstring('ab', 2)           -- 10 bytes written
+        sent.growable = sockets.s:sendData(g)
+
+        local f = CCmd_Data:create(20)
+        f:setcmdinfo(4, 1)
+        f:pushdouble(1.5); f:pushword(7)                                   -- 10 of 20 bytes written
+        sent.fixed = sockets.s:sendData(f)
+
+        local a = CCmd_Data:create()
+        a:setcmdinfo(65535, 0)
+        a:pushbool(true); a:pushbyte(255); a:pushword(65535); a:pushshort(-2); a:pushint(-100000)
+        a:pushdword(4000000000); a:pushfloat(0.5); a:pushdouble(-2.25)
+        a:pushscore(Integer64.new(-1234567890123)); a:pushstring('h\195\169', 4)
+        sent.typed = sockets.s:sendData(a)
+
+        sent.largest = sockets.s:sendData(CCmd_Data:create(16375))
+        sent.tooLarge = nvals(sockets.s:sendData(CCmd_Data:create(16376)))
+        sent.noBuffer = nvals(sockets.s:sendData())
+        sent.extra = nvals(sockets.s:sendData(g, 1))
+        sent.number = nvals(sockets.s:sendData(5))
+        sent.socketAsBuffer = nvals(sockets.s:sendData(sockets.s))
+        sent.bufferAsSocket = nvals(CClientSocket.sendData(g, g))
+
+        local early = CClientSocket:createSocket(function() end)
+        sent.beforeConnect = nvals(early:sendData(g))
+        early:relaseSocket()
+    )");
+    EXPECT_EQ(host.eval("sent.growable"), "true");
+    EXPECT_EQ(host.eval("sent.fixed"), "true");
+    EXPECT_EQ(host.eval("sent.typed"), "true");
+    EXPECT_EQ(host.eval("sent.largest"), "true");
+    for (const char* refused :
+         {"tooLarge", "noBuffer", "extra", "number", "socketAsBuffer", "bufferAsSocket", "beforeConnect"}) {
+        EXPECT_EQ(host.eval(std::string("sent.") + refused), "0") << refused;
+    }
+
+    const std::vector<ServerPacket> got = waitForPackets(0, 5);
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[1].mainCmd, 3);
+    EXPECT_EQ(got[1].subCmd, 9);
+    EXPECT_EQ(hex(got[1].payload),
+              hex(Fields().put<uint16_t>(0x1234).put<int32_t>(-2).units({'a', 'b'}).bytes));
+
+    std::vector<uint8_t> fixed = Fields().put(1.5).put<uint16_t>(7).bytes;
+    fixed.resize(20);  // the whole capacity goes out, the unwritten bytes as zeros
+    EXPECT_EQ(got[2].mainCmd, 4);
+    EXPECT_EQ(got[2].subCmd, 1);
+    EXPECT_EQ(hex(got[2].payload), hex(fixed));
+
+    const std::vector<uint8_t> typed = Fields()
+                                           .put<uint8_t>(1)
+                                           .put<uint8_t>(255)
+                                           .put<uint16_t>(65535)
+                                           .put<int16_t>(-2)
+                                           .put<int32_t>(-100000)
+                                           .put<uint32_t>(4000000000u)
+                                           .put(0.5f)
+                                           .put(-2.25)
+                                           .put<int64_t>(-1234567890123LL)
+                                           .units({'h', 0xE9, 0, 0})
+                                           .bytes;
+    EXPECT_EQ(got[3].mainCmd, 65535);
+    EXPECT_EQ(got[3].subCmd, 0);
+    EXPECT_EQ(hex(got[3].payload), hex(typed));
+
+    EXPECT_EQ(got[4].payloadSize, 16375u);
+    EXPECT_EQ(got[4].packetSize, 16383u);
+    release("s", 0);
+}
+
+TEST_F(ScriptSocket, ReceivesServerPacketsInTheHandler) {
+    host.run(R"(
+        typed = nil
+        local record = recorder('r')
+        function typedReader(cmd)
+          if cmd:getmain() == 9 then
+            local v = Integer64.new()
+            typed = table.concat({ tostring(cmd:readbool()), cmd:readbyte(), cmd:readword(), cmd:readshort(),
+              cmd:readint(), string.format('%.0f', cmd:readdword()), cmd:readfloat(), cmd:readdouble(),
+              cmd:readscore(v):getstring(10), cmd:readstring(4), cmd:getcurlen(), cmd:getlen() }, ',')
+            cmd:resetread()
+          end
+          record(cmd)
+        end
+        sockets.r = CClientSocket:createSocket(typedReader)
+        events.r = {}
+    )");
+    ASSERT_EQ(host.eval("sockets.r:connectSocket('127.0.0.1', PORT)"), "true");
+    ASSERT_TRUE(host.pumpUntil("count('r') >= 1"));
+    ASSERT_TRUE(server.waitForConnections(1, kWaitMs));
+
+    const std::vector<uint8_t> typed = Fields()
+                                           .put<uint8_t>(1)
+                                           .put<uint8_t>(200)
+                                           .put<uint16_t>(65000)
+                                           .put<int16_t>(-3)
+                                           .put<int32_t>(-100000)
+                                           .put<uint32_t>(4000000000u)
+                                           .put(0.5f)
+                                           .put(-2.25)
+                                           .put<int64_t>(-1234567890123LL)
+                                           .units({'h', 0xE9, 0, 0})
+                                           .bytes;
+    std::vector<uint8_t> largest(16376);  // the largest packet the receive buffer frames: 16384 bytes
+    for (size_t i = 0; i < largest.size(); ++i) largest[i] = static_cast<uint8_t>(i * 7 + 3);
+
+    server.sendPacket(0, 5, 7, {1, 2, 3, 4, 5, 6});
+    server.sendPacket(0, 3, 4);
+    server.sendPacket(0, 0, 1);  // the server's heartbeat: consumed by the connection
+    server.sendPacket(0, 0, 5, {0xAA, 0xBB});
+    server.sendPacket(0, 9, 1, typed);
+    server.sendPacket(0, 1, 2, largest);
+    ASSERT_TRUE(host.pumpUntil("count('r') >= 6"));
+
+    EXPECT_EQ(host.eval("describe('r', 2)"), "5,7,6,0,010203040506");
+    EXPECT_EQ(host.eval("describe('r', 3)"), "3,4,0,0,");
+    EXPECT_EQ(host.eval("describe('r', 4)"), "0,5,2,0,aabb");
+    EXPECT_EQ(host.eval("describe('r', 5)"), "9,1," + std::to_string(typed.size()) + ",0," + hex(typed));
+    EXPECT_EQ(host.eval("typed"),
+              "true,200,65000,-3,-100000,4000000000,0.5,-2.25,-1234567890123,h\xC3\xA9,42,42");
+    EXPECT_EQ(host.eval("describe('r', 6)"), "1,2,16376,0," + hex(largest));
+    release("r", 0);
+    EXPECT_EQ(host.number("count('r')"), 6);
+}
+
+TEST_F(ScriptSocket, ServerClosingGivesTheErrorEvent) {
+    connect("e");
+    server.closeConnection(0);
+    ASSERT_TRUE(host.pumpUntil("count('e') >= 2"));
+    // The program's build reports every failure with code 0.
+    EXPECT_EQ(host.eval("describe('e', 2)"), "0,2,2,0,0000,code=0");
+    // After the failure the socket is still valid until its owner closes it.
+    EXPECT_EQ(host.eval("nvals(sockets.e:sendData(CCmd_Data:create()))"), "0");
+    host.run("sockets.e:relaseSocket()");
+}
+
+TEST_F(ScriptSocket, OversizedServerPacketGivesTheErrorEvent) {
+    connect("o");
+    // A header announcing 16385 bytes cannot be framed in the 16384-byte receive buffer.
+    server.sendRaw(0, {1, 0, 0x01, 0x40, 0, 0, 0, 0, 1, 2, 3, 4});
+    ASSERT_TRUE(host.pumpUntil("count('o') >= 2"));
+    EXPECT_EQ(host.eval("describe('o', 2)"), "0,2,2,0,0000,code=0");
+    EXPECT_TRUE(server.waitForPeerClosed(0, kWaitMs));
+    host.run("sockets.o:relaseSocket()");
+    EXPECT_EQ(host.number("count('o')"), 2);
+}
+
+TEST_F(ScriptSocket, SettersReachTheConnection) {
+    connect("t");
+    host.run(R"(
+        setters = { sockets.t:setheartbeatkeep(true), sockets.t:setwaittime(-1), sockets.t:setdelaytime(0) }
+        setterResults = nvals(sockets.t:setheartbeatkeep(false)) + nvals(sockets.t:setwaittime())
+    )");
+    EXPECT_EQ(host.eval("#setters + setterResults"), "0");
+    // A negative receive timeout expires at the connection's next pass.
+    host.run("sockets.t:setdelaytime(-1)");
+    ASSERT_TRUE(host.pumpUntil("count('t') >= 2"));
+    EXPECT_EQ(host.eval("describe('t', 2)"), "0,2,2,0,0000,code=0");
+    host.run("sockets.t:relaseSocket()");
+}
+
+TEST_F(ScriptSocket, WrongValuesGiveNothing) {
+    struct Case {
+        const char* call;
+        const char* expected;  // nvals(...) of the call, or the value it gave
+    };
+    host.run("handler = function() end; buffer = CCmd_Data:create()");
+    const std::vector<Case> cases = {
+        {"nvals(CClientSocket:createSocket())", "0"},
+        {"nvals(CClientSocket:createSocket(5))", "0"},
+        {"nvals(CClientSocket:createSocket('print'))", "0"},
+        {"nvals(CClientSocket:createSocket({}))", "0"},
+        {"nvals(CClientSocket:createSocket(nil))", "0"},
+        {"nvals(CClientSocket:createSocket(handler, 1))", "0"},
+        {"nvals(CClientSocket.createSocket(handler))", "0"},
+        {"nvals(CClientSocket.connectSocket(5, '127.0.0.1', PORT))", "0"},
+        {"nvals(CClientSocket.connectSocket(buffer, '127.0.0.1', PORT))", "0"},
+        {"nvals(CClientSocket:connectSocket('127.0.0.1', PORT))", "0"},
+        {"nvals(CClientSocket.sendData(nil, buffer))", "0"},
+        {"nvals(CClientSocket.relaseSocket({}))", "0"},
+        {"nvals(CClientSocket.relaseSocket(buffer))", "0"},
+        {"nvals(CClientSocket.setheartbeatkeep(buffer, true))", "0"},
+        {"nvals(CClientSocket.setdelaytime(1, 5))", "0"},
+        {"nvals(CClientSocket.setwaittime('x', 5))", "0"},
+        {"CClientSocket.closeSocket()", "true"},
+        {"CClientSocket.closeSocket(5)", "true"},
+        {"CClientSocket.closeSocket(buffer)", "true"},
+        {"CClientSocket:closeSocket()", "true"},
+        // The buffer was not touched by any of the calls above.
+        {"buffer:getlen()", "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host.eval(c.call), c.expected) << c.call;
+
+    host.run("made = CClientSocket:createSocket(handler)");
+    EXPECT_EQ(host.eval("tolua.type(made)"), "cc.CClientSocket");
+    host.run("made:relaseSocket()");
+}
+
+TEST_F(ScriptSocket, RelaseSocketEndsSilentlyAndDestroysTheObject) {
+    connect("q");
+    host.run("held = sockets.q");
+    release("q", 0);
+    // Nothing is posted after the owner's close: a few frames drain whatever was queued before.
+    for (int i = 0; i < 5; ++i) host.frame();
+    EXPECT_EQ(host.number("count('q')"), 1);
+
+    struct Case {
+        const char* call;
+        const char* expected;
+    };
+    const std::vector<Case> destroyed = {
+        {"nvals(held:connectSocket('127.0.0.1', PORT))", "0"},
+        {"nvals(held:connectSocket('127.0.0.1', PORT, 'abc'))", "0"},
+        {"nvals(held:sendData(CCmd_Data:create()))", "0"},
+        {"nvals(held:setdelaytime(5))", "0"},
+        {"nvals(held:relaseSocket())", "0"},
+        {"held:closeSocket()", "true"},
+    };
+    for (const Case& c : destroyed) EXPECT_EQ(host.eval(c.call), c.expected) << c.call;
+    EXPECT_EQ(server.connectionCount(), 1u);
+}
+
+// A script may keep its socket object alive past relaseSocket (by retaining it). The service deletes
+// the closed connection object; the socket must then never reach it again.
+TEST_F(ScriptSocket, ClosedSocketNeverTouchesItsDeletedConnection) {
+    const int handler = host.reference("function(cmd) end");
+    auto* socket = new cocos2d::CClientSocket(handler);
+    ASSERT_TRUE(socket->IsValid());
+    ASSERT_TRUE(socket->Connect("127.0.0.1", server.port(), nullptr));
+    ASSERT_TRUE(server.waitForConnections(1, kWaitMs));
+    ASSERT_TRUE(waitForPackets(0, 1).size() == 1);
+
+    LogCapture log;
+    IQuorlink* service = GetQuorlink();
+    service->SetLog(&log);
+    socket->Close();
+    EXPECT_TRUE(server.waitForPeerClosed(0, kWaitMs));
+
+    // Wait until the finished connection has been parked and the release list has been emptied:
+    // a frame whose 100 dispatch passes log nothing has deleted every parked object.
+    bool parked = false;
+    const bool deleted = host.framesUntil([&] {
+        const std::vector<std::string> lines = log.take();
+        for (const std::string& line : lines) parked = parked || line == "m_pCashList push_back";
+        return parked && lines.empty();
+    });
+    service->SetLog(&host.kernel());
+    ASSERT_TRUE(deleted) << "the closed connection was not released";
+
+    EXPECT_FALSE(socket->IsValid());
+    EXPECT_FALSE(socket->Connect("127.0.0.1", server.port(), nullptr));
+    EXPECT_FALSE(socket->SendData(1, 1, nullptr, 0));
+    socket->SetDelayTime(5);
+    socket->SetWaitTime(1);
+    socket->SetHeartbeatKeep(true);
+    socket->Close();
+    socket->release();
+}
+
+// Last: the connection of a dropped socket object keeps running and is never closed by its owner.
+TEST_F(ScriptSocket, CloseSocketKeepsTheEventsFlowing) {
+    connect("k");
+    EXPECT_EQ(host.eval("sockets.k:closeSocket()"), "true");
+    // The object is gone, the connection is not.
+    EXPECT_EQ(host.eval("nvals(sockets.k:connectSocket('127.0.0.1', PORT))"), "0");
+    EXPECT_EQ(host.eval("nvals(sockets.k:sendData(CCmd_Data:create()))"), "0");
+
+    server.sendPacket(0, 6, 6, {9});
+    ASSERT_TRUE(host.pumpUntil("count('k') >= 2"));
+    EXPECT_EQ(host.eval("describe('k', 2)"), "6,6,1,0,09");
+
+    server.closeConnection(0);
+    ASSERT_TRUE(host.pumpUntil("count('k') >= 3"));
+    EXPECT_EQ(host.eval("describe('k', 3)"), "0,2,2,0,0000,code=0");
+}
