@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the program, and runs it on its demo project (packed into the
+# program's folder by the build), together with a loopback echo server for the demo to talk to.
+# The window stays open until it is closed; VELMORA_DEMO_FRAMES=N makes the demo end after N frames.
+# Without a display the program runs under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+build=build/normal
+
+tools/install-deps.sh
+cmake -S "$root" -B "$build" -G Ninja -DVELMORA_WERROR=ON > /dev/null
+cmake --build "$build" --target velmora quorlink_test_server
+
+# The echo server listens on an ephemeral port of 127.0.0.1 and tells it through a file.
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+"$build/bin/quorlink_test_server" --port-file "$work/port" --seconds 86400 > "$work/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 1 100); do  # up to 10 seconds
+  [ -s "$work/port" ] && break
+  sleep 0.1
+done
+if [ -s "$work/port" ]; then
+  export VELMORA_DEMO_PORT=$(cat "$work/port")
+  echo "run-demo: echo server on 127.0.0.1:$VELMORA_DEMO_PORT"
+else
+  echo "run-demo: the echo server did not start; the demo will show a failed connection" >&2
+fi
+
+set +e
+if [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bin/velmora"
+else
+  "$build/bin/velmora"
+fi
+status=$?
+set -e
+echo "run-demo: velmora exited with $status"
+exit $status
