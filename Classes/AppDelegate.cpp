@@ -27,6 +27,7 @@
 const char* const AppDelegate::SCRIPT_ERROR_EVENT = "cocos2dx_messagebox_ok_clicked";
 const char* const AppDelegate::SCRIPT_ERROR_TEXT = "lua_src_error";
 const char* const AppDelegate::MAIN_SCRIPT = "base/src/main.lua";
+const char* const AppDelegate::UPDATE_QUORLINK_KEY = "updateQuorlink";
 
 namespace {
 
@@ -117,10 +118,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (service == nullptr) return false;
     service->SetLog(clientKernel.get());
 
-    // 12. Connection events reach scripts once a frame, for as long as the loop runs.
-    director->getScheduler()->schedule(CC_SCHEDULE_SELECTOR(AppDelegate::updateQuorlink),
+    // 12. Connection events reach scripts once a frame, for as long as the loop runs. The entry is keyed
+    // by name on the node part: a member selector would have to cross from the application base to the
+    // node base of this object.
+    director->getScheduler()->schedule([this](float dt) { updateQuorlink(dt); },
                                        static_cast<cocos2d::Node*>(this), 0.0f, CC_REPEAT_FOREVER, 0.0f,
-                                       false);
+                                       false, UPDATE_QUORLINK_KEY);
     return true;
 }
 

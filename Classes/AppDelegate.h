@@ -47,6 +47,8 @@ public:
     static const char* const SCRIPT_ERROR_TEXT;
     /// The first script run at start-up.
     static const char* const MAIN_SCRIPT;
+    /// Scheduler key of the per-frame step, on the node part of the delegate.
+    static const char* const UPDATE_QUORLINK_KEY;
 
     AppDelegate();
     ~AppDelegate() override;
