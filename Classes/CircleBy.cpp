@@ -1,5 +1,6 @@
 #include "CircleBy.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "2d/Node.h"
@@ -26,8 +27,10 @@ bool CirCleBy::initWithDuration(float duration, const cocos2d::Vec2& center, flo
     // Frames in the duration, in single precision; the step in double, kept in single precision.
     const float frames = duration / cocos2d::Director::getInstance()->getAnimationInterval();
     const double step = kTwoPi / static_cast<double>(frames);
-    // No frame at all (duration 0): one update makes a whole turn.
-    m_fAngleStep = std::isfinite(step) ? static_cast<float>(step) : static_cast<float>(kTwoPi);
+    // No frame at all (duration 0, or so short that the step no float holds): one update makes a whole
+    // turn.
+    m_fAngleStep =
+        std::isfinite(step) && step <= FLT_MAX ? static_cast<float>(step) : static_cast<float>(kTwoPi);
     m_fStepCount = 1.0f;
     return true;
 }

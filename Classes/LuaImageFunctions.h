@@ -9,7 +9,7 @@
 //   convertToGraySprite(node)    exactly 1 engine node, else false -> true
 //   convertToNormalSprite(node)  exactly 1 engine node, else false -> true
 //   reSizeGivenFile(source, destination, functionName, size)
-//                                exactly 4 (the texts texts or numbers), else nothing; no result. Later the
+//                                exactly 4 (texts may be numbers), else nothing; no result. Later the
 //                                global function named functionName is called with (saved path,
 //                                destination path); an error in it is logged as "call lua fun error:%s".
 //

@@ -78,15 +78,8 @@ void onCaptureScreenArea(const CaptureCallback& callback, const std::string& fil
     g_capturing = true;
     std::string outputFile;
 
-    const size_t stride = static_cast<size_t>(w) * 4;
-    const size_t bytes = stride * static_cast<size_t>(h);
-    std::vector<unsigned char> rows(bytes);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (bytes > 0) glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    std::vector<unsigned char> upright(bytes);
-    for (int r = 0; r < h; ++r)
-        std::memcpy(&upright[static_cast<size_t>(h - 1 - r) * stride], &rows[static_cast<size_t>(r) * stride],
-                    stride);
+    std::vector<unsigned char> upright;
+    readScreenPixels(x, y, w, h, &upright);
 
     cocos2d::Image* image = new (std::nothrow) cocos2d::Image();
     if (image == nullptr) {
@@ -94,7 +87,7 @@ void onCaptureScreenArea(const CaptureCallback& callback, const std::string& fil
         g_capturing = false;
         return;
     }
-    image->initWithRawData(upright.data(), static_cast<ssize_t>(bytes), w, h, 8, false);
+    image->initWithRawData(upright.data(), static_cast<ssize_t>(upright.size()), w, h, 8, false);
 
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
     outputFile = files->isAbsolutePath(fileName) ? fileName : files->getWritablePath() + fileName;
@@ -102,6 +95,19 @@ void onCaptureScreenArea(const CaptureCallback& callback, const std::string& fil
         cocos2d::AsyncTaskPool::TaskType::TASK_IO,
         [callback, outputFile](void*) { onCaptureSaved(callback, outputFile); }, nullptr,
         [image, outputFile]() { saveCapturedImage(image, outputFile); });
+}
+
+void readScreenPixels(int x, int y, int w, int h, std::vector<unsigned char>* upright) {
+    const size_t stride = static_cast<size_t>(w) * 4;
+    const size_t bytes = stride * static_cast<size_t>(h);
+    // As GL delivers them: the bottom row first.
+    std::vector<unsigned char> rows(bytes);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    if (bytes > 0) glReadPixels(x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    upright->resize(bytes);
+    for (int r = 0; r < h; ++r)
+        std::memcpy(upright->data() + static_cast<size_t>(h - 1 - r) * stride,
+                    &rows[static_cast<size_t>(r) * stride], stride);
 }
 
 void saveCapturedImage(cocos2d::Image* image, const std::string& path) {

@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "math/Geometry.h"
 
@@ -54,6 +55,9 @@ void renderCaptureCommand();
 /// The read-back command's body: reads the rectangle and hands the image to the task pool.
 void onCaptureScreenArea(const CaptureCallback& callback, const std::string& fileName,
                          const cocos2d::Rect& rect);
+/// The main-thread part of a read-back: `w` x `h` RGBA pixels of the current frame buffer at (x, y) into
+/// `upright`, rows from the top row down (w, h at least 0).
+void readScreenPixels(int x, int y, int w, int h, std::vector<unsigned char>* upright);
 /// The pool task: writes the image (without alpha) and releases it.
 void saveCapturedImage(cocos2d::Image* image, const std::string& path);
 /// The task's completion on the main thread: reports the save's outcome and ends the capture.

@@ -1,7 +1,6 @@
 #include "2d/RenderTexture.h"
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "base/Director.h"
@@ -27,16 +26,8 @@ RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format) {
     if (w < 1 || h < 1 || format != Texture2D::PixelFormat::RGBA8888 || !hasCurrentGLContext()) return false;
     if (!Node::init()) return false;
-    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    std::unique_ptr<unsigned char[]> zeros;
-    try {
-        zeros.reset(new unsigned char[bytes]());
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
     Texture2D* texture = new Texture2D();
-    if (!texture->initWithData(zeros.get(), static_cast<ssize_t>(bytes), format, w, h,
-                               Size(static_cast<float>(w), static_cast<float>(h)))) {
+    if (!texture->initForRenderTarget(w, h)) {
         texture->release();
         return false;
     }
@@ -56,17 +47,23 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
         return false;
     }
     if (_texture) _texture->release();
-    if (_frameBuffer) glDeleteFramebuffers(1, &_frameBuffer);
+    if (_frameBuffer && currentGLContext() == _context) glDeleteFramebuffers(1, &_frameBuffer);
     _texture = texture;
     _frameBuffer = frameBuffer;
+    _context = currentGLContext();
     _width = w;
     _height = h;
     setContentSize(Size(static_cast<float>(w), static_cast<float>(h)));
+    // Start transparent: the storage was made without pixels.
+    glBindFramebuffer(GL_FRAMEBUFFER, _frameBuffer);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     return true;
 }
 
 RenderTexture::~RenderTexture() {
-    if (_frameBuffer && hasCurrentGLContext()) glDeleteFramebuffers(1, &_frameBuffer);
+    if (_frameBuffer && currentGLContext() == _context) glDeleteFramebuffers(1, &_frameBuffer);
     if (_texture) _texture->release();
 }
 
@@ -105,6 +102,8 @@ void RenderTexture::end() {
 
 void RenderTexture::onBegin(bool clear, float r, float g, float b, float a) {
     Renderer* renderer = Director::getInstance()->getRenderer();
+    if (currentGLContext() != _context) return;
+    _bound = true;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_previousFrameBuffer);
     glGetIntegerv(GL_VIEWPORT, _previousViewport);
     _previousProjection = renderer->getProjection();
@@ -120,6 +119,8 @@ void RenderTexture::onBegin(bool clear, float r, float g, float b, float a) {
 
 void RenderTexture::onEnd() {
     Renderer* renderer = Director::getInstance()->getRenderer();
+    if (!_bound) return;
+    _bound = false;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_previousFrameBuffer));
     glViewport(_previousViewport[0], _previousViewport[1], _previousViewport[2], _previousViewport[3]);
     renderer->setProjection(_previousProjection);
@@ -154,7 +155,7 @@ void RenderTexture::onSaveToFile(const std::string& fullPath, bool isRGBA, const
 }
 
 Image* RenderTexture::newImage() {
-    if (_frameBuffer == 0 || !hasCurrentGLContext()) return nullptr;
+    if (_frameBuffer == 0 || currentGLContext() != _context) return nullptr;
     const size_t stride = static_cast<size_t>(_width) * 4;
     std::vector<unsigned char> rows(stride * static_cast<size_t>(_height));
     GLint previous = 0;

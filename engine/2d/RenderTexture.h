@@ -67,13 +67,15 @@ private:
 
     Texture2D* _texture = nullptr;
     GLuint _frameBuffer = 0;
+    uint64_t _context = 0;  // the GL context that owns the frame buffer
     int _width = 0;
     int _height = 0;
     // What onBegin replaced, put back by onEnd.
     GLint _previousFrameBuffer = 0;
     GLint _previousViewport[4] = {0, 0, 0, 0};
     Mat4 _previousProjection;
-    bool _drawing = false;
+    bool _drawing = false;  // between begin and end (queueing)
+    bool _bound = false;    // between the begin and end commands (rendering)
 };
 
 }  // namespace cocos2d

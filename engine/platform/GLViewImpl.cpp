@@ -22,7 +22,6 @@ bool initGLFW() {
     glfwSetErrorCallback(onGLFWError);
     if (!glfwInit()) return false;
     ready = true;
-    markWindowingReady();
     return true;
 }
 
@@ -39,7 +38,7 @@ void onDrop(GLFWwindow* window, int count, const char** paths) {
 }
 
 int toWindowPixels(float points, float zoom) {
-    const double pixels = std::lround(static_cast<double>(points) * zoom);
+    const double pixels = std::round(static_cast<double>(points) * zoom);
     return pixels < 1.0 ? 1 : (pixels > 16384.0 ? 16384 : static_cast<int>(pixels));
 }
 
@@ -98,9 +97,12 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     glfwSetWindowIconifyCallback(_window, onIconify);
     glfwSetDropCallback(_window, onDrop);
     glfwMakeContextCurrent(_window);
+    _contextId = beginGLContext();
     // The application loop paces frames itself.
     glfwSwapInterval(0);
-    if (rect.origin.x != 0.0f || rect.origin.y != 0.0f)
+    // Placed only when asked for and on some screen; (0, 0) leaves the placement to the desktop.
+    const bool placeable = std::fabs(rect.origin.x) < 100000.0f && std::fabs(rect.origin.y) < 100000.0f;
+    if (placeable && (rect.origin.x != 0.0f || rect.origin.y != 0.0f))
         glfwSetWindowPos(_window, static_cast<int>(rect.origin.x), static_cast<int>(rect.origin.y));
     attachToDirector();
     return true;
@@ -118,6 +120,7 @@ void GLViewImpl::end() {
     // The drawing layer goes first, while its context is still current.
     detachFromDirector();
     if (glfwGetCurrentContext() == _window) glfwMakeContextCurrent(nullptr);
+    if (currentGLContext() == _contextId) endGLContext();
     glfwDestroyWindow(_window);
     _window = nullptr;
     _closed = true;

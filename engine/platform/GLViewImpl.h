@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ private:
     void resizeWindow();
 
     GLFWwindow* _window = nullptr;
+    uint64_t _contextId = 0;  // identity of the window's GL context (see currentGLContext)
     bool _closed = false;
     bool _iconified = false;
     std::vector<std::string> _droppedFiles;

@@ -2,21 +2,29 @@
 
 #include <atomic>
 
-#include <GLFW/glfw3.h>
-
 namespace cocos2d {
 
 namespace {
-// Asking GLFW before glfwInit reports an error; until a window layer exists there is no context.
-std::atomic<bool> g_windowingReady{false};
+std::atomic<uint64_t> g_lastContext{0};     // the identity handed out last
+std::atomic<uint64_t> g_currentContext{0};  // the current context's identity, 0 when none
 }  // namespace
 
-void markWindowingReady() {
-    g_windowingReady.store(true);
+uint64_t beginGLContext() {
+    const uint64_t identity = g_lastContext.fetch_add(1) + 1;
+    g_currentContext.store(identity);
+    return identity;
+}
+
+void endGLContext() {
+    g_currentContext.store(0);
+}
+
+uint64_t currentGLContext() {
+    return g_currentContext.load();
 }
 
 bool hasCurrentGLContext() {
-    return g_windowingReady.load() && glfwGetCurrentContext() != nullptr;
+    return currentGLContext() != 0;
 }
 
 }  // namespace cocos2d

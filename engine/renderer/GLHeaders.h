@@ -9,15 +9,23 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cstdint>
+
 namespace cocos2d {
 
-/// True when the calling thread has a current GL context. GL objects (programs, textures,
-/// frame buffers) are only created or deleted when it has one: without a window nothing can draw,
-/// and the engine refuses instead of calling GL into nowhere.
+/// True when the main thread has a current GL context. GL objects (programs, textures, frame buffers)
+/// are only created or deleted when it has one: without a window nothing can draw, and the engine
+/// refuses instead of calling GL into nowhere.
 bool hasCurrentGLContext();
 
-/// Called by the window layer once the windowing library is initialised (and never undone), so
-/// that hasCurrentGLContext may ask it for the current context.
-void markWindowingReady();
+/// The identity of the current GL context: a number never used for another context in this process
+/// (0 when none). GL objects remember the context they were made in and are used and deleted only while
+/// that context is current: names of a closed window's context mean nothing, or something else, in the
+/// next window's.
+uint64_t currentGLContext();
+
+/// Window layer: a new context was made current (answers its identity), or the current one goes away.
+uint64_t beginGLContext();
+void endGLContext();
 
 }  // namespace cocos2d

@@ -74,12 +74,13 @@ GLProgram::~GLProgram() {
 }
 
 void GLProgram::destroyProgram() {
-    if (hasCurrentGLContext()) {
+    if (_context != 0 && currentGLContext() == _context) {
         if (_vertShader) glDeleteShader(_vertShader);
         if (_fragShader) glDeleteShader(_fragShader);
         if (_program) glDeleteProgram(_program);
     }
     _vertShader = _fragShader = _program = 0;
+    _context = 0;
     _linked = false;
     _uniformProjection = _uniformModelView = _uniformMVP = _uniformSampler0 = -1;
 }
@@ -109,6 +110,7 @@ bool GLProgram::initWithByteArrays(const GLchar* vShaderByteArray, const GLchar*
     }
     _program = glCreateProgram();
     if (_program == 0) return false;
+    _context = currentGLContext();
     const bool vertexOk = compileShader(&_vertShader, GL_VERTEX_SHADER, vShaderByteArray);
     const bool fragmentOk = compileShader(&_fragShader, GL_FRAGMENT_SHADER, fShaderByteArray);
     if (_vertShader) glAttachShader(_program, _vertShader);
@@ -120,13 +122,13 @@ bool GLProgram::initWithByteArrays(const GLchar* vShaderByteArray, const GLchar*
 }
 
 void GLProgram::bindAttribLocation(const std::string& attributeName, GLuint index) const {
-    if (_program == 0 || !hasCurrentGLContext()) return;
+    if (_program == 0 || currentGLContext() != _context) return;
     glBindAttribLocation(_program, index, attributeName.c_str());
 }
 
 bool GLProgram::link() {
     _linked = false;
-    if (_program == 0 || !hasCurrentGLContext()) return false;
+    if (_program == 0 || currentGLContext() != _context) return false;
     glLinkProgram(_program);
     GLint status = GL_FALSE;
     glGetProgramiv(_program, GL_LINK_STATUS, &status);
@@ -141,7 +143,7 @@ bool GLProgram::link() {
 }
 
 void GLProgram::updateUniforms() {
-    if (!_linked || !hasCurrentGLContext()) return;
+    if (!_linked || currentGLContext() != _context) return;
     _uniformProjection = glGetUniformLocation(_program, UNIFORM_NAME_P_MATRIX);
     _uniformModelView = glGetUniformLocation(_program, UNIFORM_NAME_MV_MATRIX);
     _uniformMVP = glGetUniformLocation(_program, UNIFORM_NAME_MVP_MATRIX);
@@ -150,12 +152,16 @@ void GLProgram::updateUniforms() {
     if (_uniformSampler0 >= 0) glUniform1i(_uniformSampler0, 0);
 }
 
+bool GLProgram::isUsable() const {
+    return _linked && _context == currentGLContext();
+}
+
 void GLProgram::use() const {
     if (_program) glUseProgram(_program);
 }
 
 GLint GLProgram::getUniformLocation(const char* name) const {
-    if (!_linked || !hasCurrentGLContext()) return -1;
+    if (!_linked || currentGLContext() != _context) return -1;
     return glGetUniformLocation(_program, name);
 }
 

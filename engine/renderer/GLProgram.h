@@ -72,6 +72,8 @@ public:
 
     GLuint getProgram() const { return _program; }
     bool isLinked() const { return _linked; }
+    /// Linked, and made in the GL context that is current now: the program can draw.
+    bool isUsable() const;
     /// The compiler's and linker's messages of the last failure; empty when all went well.
     const std::string& getLog() const { return _log; }
     GLint getUniformLocation(const char* name) const;
@@ -81,6 +83,7 @@ private:
     bool compileShader(GLuint* shader, GLenum type, const GLchar* source);
 
     GLuint _program = 0;
+    uint64_t _context = 0;  // the GL context that owns the program and shaders
     GLuint _vertShader = 0;
     GLuint _fragShader = 0;
     bool _linked = false;

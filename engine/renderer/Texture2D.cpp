@@ -19,14 +19,31 @@ int Texture2D::bytesPerPixel(PixelFormat format) {
 
 Texture2D::Texture2D() = default;
 
+bool Texture2D::isUsable() const {
+    return _name != 0 && _context == currentGLContext();
+}
+
 Texture2D::~Texture2D() {
-    if (_name != 0 && hasCurrentGLContext()) glDeleteTextures(1, &_name);
+    if (_name != 0 && currentGLContext() == _context) glDeleteTextures(1, &_name);
 }
 
 bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
                              int pixelsHigh, const Size& contentSize) {
     const int bpp = bytesPerPixel(pixelFormat);
     if (data == nullptr || bpp == 0 || pixelsWide <= 0 || pixelsHigh <= 0) return false;
+    const long long needed = static_cast<long long>(pixelsWide) * pixelsHigh * bpp;
+    if (dataLen < needed) return false;
+    return upload(data, pixelFormat, pixelsWide, pixelsHigh, contentSize);
+}
+
+bool Texture2D::initForRenderTarget(int pixelsWide, int pixelsHigh) {
+    if (pixelsWide <= 0 || pixelsHigh <= 0) return false;
+    return upload(nullptr, PixelFormat::RGBA8888, pixelsWide, pixelsHigh,
+                  Size(static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh)));
+}
+
+bool Texture2D::upload(const void* data, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
+                       const Size& contentSize) {
     if (!hasCurrentGLContext()) {
         log("Texture2D: no GL context, cannot create a texture");
         return false;
@@ -37,10 +54,11 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
         log("Texture2D: %d x %d exceeds the largest texture (%d)", pixelsWide, pixelsHigh, maxSide);
         return false;
     }
-    const long long needed = static_cast<long long>(pixelsWide) * pixelsHigh * bpp;
-    if (dataLen < needed) return false;
-
-    if (_name == 0) glGenTextures(1, &_name);
+    if (_name != 0 && _context != currentGLContext()) _name = 0;  // made in a context now gone
+    if (_name == 0) {
+        glGenTextures(1, &_name);
+        _context = currentGLContext();
+    }
     if (_name == 0) return false;
     GLint previous = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);

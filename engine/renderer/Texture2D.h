@@ -34,11 +34,16 @@ public:
     /// positive or exceed what GL takes, the format is NONE, or there is no GL context.
     bool initWithData(const void* data, ssize_t dataLen, PixelFormat pixelFormat, int pixelsWide,
                       int pixelsHigh, const Size& contentSize);
+    /// Makes RGBA8888 storage of `pixelsWide` x `pixelsHigh` without uploading pixels (its content is
+    /// undefined until drawn into): the target of a render texture. Same refusals as initWithData.
+    bool initForRenderTarget(int pixelsWide, int pixelsHigh);
     /// Uploads a decoded image (its own size as content size). False for an empty image.
     bool initWithImage(Image* image);
 
     /// The GL texture name; 0 before the first successful initialisation.
     GLuint getName() const { return _name; }
+    /// Initialised, and made in the GL context that is current now: the texture can be drawn.
+    bool isUsable() const;
     int getPixelsWide() const { return _pixelsWide; }
     int getPixelsHigh() const { return _pixelsHigh; }
     PixelFormat getPixelFormat() const { return _pixelFormat; }
@@ -47,7 +52,11 @@ public:
     bool hasAlpha() const { return _pixelFormat == PixelFormat::RGBA8888; }
 
 private:
+    bool upload(const void* data, PixelFormat pixelFormat, int pixelsWide, int pixelsHigh,
+                const Size& contentSize);
+
     GLuint _name = 0;
+    uint64_t _context = 0;  // the GL context that owns _name
     int _pixelsWide = 0;
     int _pixelsHigh = 0;
     PixelFormat _pixelFormat = PixelFormat::NONE;

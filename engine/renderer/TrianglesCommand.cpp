@@ -39,7 +39,8 @@ void TrianglesCommand::reset() {
 }
 
 void TrianglesCommand::execute(const Mat4& projection) const {
-    if (_program == nullptr || !_program->isLinked() || _indices.empty()) return;
+    if (_program == nullptr || !_program->isUsable() || _indices.empty()) return;
+    if (_texture != nullptr && !_texture->isUsable()) return;
     _program->use();
     _program->setUniformsForBuiltins(projection.m, Mat4::IDENTITY.m);
 

@@ -10,14 +10,18 @@
 #include <vector>
 
 #include "2d/DrawNode.h"
+#include "2d/RenderTexture.h"
+#include "2d/Sprite.h"
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/Scheduler.h"
 #include "platform/Application.h"
 #include "platform/GLViewImpl.h"
+#include "platform/Image.h"
 #include "renderer/GLHeaders.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 
 using namespace cocos2d;
 
@@ -225,4 +229,45 @@ TEST_F(AppLoopTest, BadWindowRectanglesAreRefused) {
     EXPECT_EQ(GLViewImpl::createWithRect("bad", Rect(0, 0, 0, 10)), nullptr);
     EXPECT_EQ(GLViewImpl::createWithRect("bad", Rect(0, 0, 10, -1)), nullptr);
     EXPECT_EQ(Director::getInstance()->getOpenGLView(), nullptr);
+}
+
+TEST_F(AppLoopTest, ObjectsOfAClosedWindowNeitherDrawNorDeleteTheNextWindowsObjects) {
+    const unsigned char red[4] = {255, 0, 0, 255};
+    const unsigned char green[4] = {0, 255, 0, 255};
+    auto makeTexture = [](const unsigned char* pixel) {
+        Texture2D* texture = new Texture2D();
+        EXPECT_TRUE(texture->initWithData(pixel, 4, Texture2D::PixelFormat::RGBA8888, 1, 1, Size(1, 1)));
+        return texture;
+    };
+    auto drawnPixel = [](Texture2D* texture) {
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setAnchorPoint(Vec2::ZERO);
+        RenderTexture* target = RenderTexture::create(1, 1);
+        target->beginWithClear(0, 0, 0, 0);
+        sprite->visit();
+        target->end();
+        Director::getInstance()->getRenderer()->render();
+        Image* image = target->newImage();
+        const std::vector<unsigned char> pixel(image->getData(), image->getData() + 4);
+        image->release();
+        return pixel;
+    };
+
+    GLViewImpl* first = openWindow();
+    ASSERT_NE(first, nullptr);
+    Texture2D* old = makeTexture(red);
+    EXPECT_TRUE(old->isUsable());
+    first->end();
+    EXPECT_FALSE(old->isUsable());
+    Director::getInstance()->mainLoop(0.0f);  // drains the pool
+
+    GLViewImpl* second = openWindow();
+    ASSERT_NE(second, nullptr);
+    Texture2D* fresh = makeTexture(green);
+    EXPECT_EQ(drawnPixel(fresh), (std::vector<unsigned char>{0, 255, 0, 255}));
+    EXPECT_EQ(drawnPixel(old), (std::vector<unsigned char>{0, 0, 0, 0}));  // draws nothing here
+    old->release();  // its GL name may equal the fresh texture's: nothing is deleted in this context
+    EXPECT_EQ(drawnPixel(fresh), (std::vector<unsigned char>{0, 255, 0, 255}));
+    fresh->release();
+    second->end();
 }
