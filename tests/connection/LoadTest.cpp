@@ -5,16 +5,17 @@
 //
 // Idle connection workers poll without pause by design. So that the test's own threads (the
 // owner sending and dispatching, the server) are not starved by 200 polling workers on a small
-// machine, the workers are started from a thread that lowered its own priority; Linux threads
-// inherit it.
+// machine, the test lowers the workers' scheduling priority as they start.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -39,7 +40,7 @@ constexpr bool kThreadSanitizer = false;
 #endif
 
 constexpr int kConnections = 200;
-constexpr int kPackets = 500;
+constexpr int kPackets = 500;  // each way, per connection
 constexpr int32_t kFirstId = 1000;
 
 // Deterministic packet contents, so both sides can check what they got without keeping copies.
@@ -64,6 +65,26 @@ void fillPayload(int connection, int seq, uint8_t* out, size_t size) {
         state ^= state >> 7;
         state ^= state << 17;
         std::memcpy(out + i, &state, std::min<size_t>(8, size - i));
+    }
+}
+
+// The ids of this process's threads.
+std::set<long> threadIds() {
+    std::set<long> ids;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks)) {
+            if (entry->d_name[0] != '.') ids.insert(std::strtol(entry->d_name, nullptr, 10));
+        }
+        ::closedir(tasks);
+    }
+    return ids;
+}
+
+// Gives every thread that is not one of the test's own the lowest priority: the connection
+// workers, which poll without pause, then only take the time that the test's threads leave.
+void lowerPriorityOfNewThreads(const std::set<long>& own) {
+    for (long id : threadIds()) {
+        if (own.count(id) == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(id), 19);
     }
 }
 
@@ -120,7 +141,7 @@ private:
 };
 
 TEST(Load, TwoHundredConnectionsExchangeEveryPacketOnceWholeAndInOrder) {
-    const int packets = kThreadSanitizer ? kPackets : kPackets;
+    const int packets = kPackets;
     Recorder::instance().clear();
     LoopbackServerOptions options;
     options.echo = true;
@@ -131,14 +152,15 @@ TEST(Load, TwoHundredConnectionsExchangeEveryPacketOnceWholeAndInOrder) {
 
     Connections connections;
     std::vector<ISocketServer*> sockets(kConnections, nullptr);
-    std::thread connector([&] {
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
-        for (int i = 0; i < kConnections; ++i) {
-            sockets[i] = connections.create(kFirstId + i);
-            if (sockets[i] != nullptr) sockets[i]->Connect("127.0.0.1", server.port(), nullptr);
-        }
-    });
-    connector.join();
+    const std::set<long> ownThreads = threadIds();
+    for (int i = 0; i < kConnections; ++i) {
+        sockets[i] = connections.create(kFirstId + i);
+        ASSERT_NE(sockets[i], nullptr);
+        // Long runs on slow machines: the receive timeout is not what this test is about.
+        sockets[i]->SetDelayTime(0);
+        ASSERT_TRUE(sockets[i]->Connect("127.0.0.1", server.port(), nullptr));
+        lowerPriorityOfNewThreads(ownThreads);
+    }
 
     EchoChecker checker;
     IQuorlink* service = GetQuorlink();
@@ -173,11 +195,15 @@ TEST(Load, TwoHundredConnectionsExchangeEveryPacketOnceWholeAndInOrder) {
     EXPECT_EQ(checker.failures, 0u) << checker.firstFailure;
     EXPECT_EQ(checker.echoes, expected);
 
-    // What the server received: the validation packet, then every packet once, whole and in order.
+    // What the server received: the validation packet, then every packet once, whole and in order
+    // (with the workers' heartbeats in between on a long run).
     ASSERT_EQ(server.connectionCount(), static_cast<size_t>(kConnections));
     std::vector<bool> seen(kConnections, false);
     for (size_t index = 0; index < server.connectionCount(); ++index) {
-        const auto received = server.packets(index);
+        std::vector<ServerPacket> received;
+        for (auto& packet : server.packets(index)) {
+            if (packet.mainCmd != 0 || packet.subCmd != 1) received.push_back(std::move(packet));
+        }
         ASSERT_EQ(received.size(), static_cast<size_t>(packets) + 1) << "server connection " << index;
         EXPECT_FALSE(server.sawBadHeader(index));
         EXPECT_EQ(received[0].subCmd, 2);

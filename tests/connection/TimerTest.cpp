@@ -155,6 +155,18 @@ TEST_F(Timers, ZeroTurnsTheTimeoutOffAndANegativeValueExpiresAtOnce) {
     EXPECT_EQ(recorder.countKind(5, MSG_KIND_ERROR), 0u);
 }
 
+TEST_F(Timers, PacketsArrivingWhileTheTimeoutIsOffDoNotRestartIt) {
+    ISocketServer* connection = connected(8, 0);
+    ASSERT_NE(connection, nullptr);
+    const int64_t start = clock.now();
+    clock.set(start + 50000);
+    deliver(8, 1, 1);  // counted only while a timeout is set
+    connection->SetDelayTime(60000);
+    clock.set(start + 60000);  // 60000 ms since the connected event
+    ASSERT_TRUE(recorder.waitForKind(8, MSG_KIND_ERROR));
+    EXPECT_TRUE(isErrorEvent(recorder.messagesFor(8).back(), 6));
+}
+
 class RealClockTimeout : public ::testing::Test {
 protected:
     void SetUp() override { Recorder::instance().clear(); }

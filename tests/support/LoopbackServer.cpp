@@ -242,7 +242,8 @@ LoopbackServer::Connection* LoopbackServer::find(size_t index) const {
     return index < m_connections.size() ? m_connections[index].get() : nullptr;
 }
 
-LoopbackServer::Connection* LoopbackServer::awaitConnection(std::unique_lock<std::mutex>& lock, size_t index) {
+LoopbackServer::Connection* LoopbackServer::awaitConnection(std::unique_lock<std::mutex>& lock,
+                                                            size_t index) {
     // A client may count as connected before the server thread has accepted it.
     m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return index < m_connections.size(); });
     return find(index);

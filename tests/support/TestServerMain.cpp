@@ -3,8 +3,10 @@
 //
 //   quorlink_test_server [--port-file PATH] [--seconds N] [--pieces N]
 //
-// It listens on 127.0.0.1 (an ephemeral port), prints "listening on 127.0.0.1:PORT", writes the
-// port to PATH when given, and exits after N seconds (default 60).
+// It listens on an ephemeral port of the loopback address that "localhost" resolves to (clients
+// connect by that name: in the library build a dotted IPv4 host first resolves the NAT64 probe
+// host, a public name), prints "listening on ADDRESS:PORT", writes the port to PATH when given,
+// and exits after N seconds (default 60).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "LoopbackAddresses.h"
 #include "LoopbackServer.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +31,7 @@ int main(int argc, char** argv) {
             pieces = std::strtoul(argv[i + 1], nullptr, 10);
     }
     quorlink_test::LoopbackServerOptions options;
+    options.bindAddress = quorlink_test::localhostAddress();
     options.echo = true;
     options.answerHeartbeats = true;
     options.maxWritePiece = pieces;
