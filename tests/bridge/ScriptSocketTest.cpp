@@ -12,7 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,7 +24,6 @@
 #include "quorlink/IQuorlink.h"
 
 using bridge_test::hex;
-using bridge_test::kWait;
 using bridge_test::ScriptHost;
 using quorlink_test::LoopbackServer;
 using quorlink_test::ServerPacket;
@@ -36,9 +35,16 @@ class Fields {
 public:
     template <typename T>
     Fields& put(T value) {
-        uint64_t bits = 0;
-        std::memcpy(&bits, &value, sizeof value);
-        for (size_t i = 0; i < sizeof value; ++i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+        using Bits =
+            std::conditional_t<sizeof(T) == 1, uint8_t,
+                               std::conditional_t<sizeof(T) == 2, uint16_t,
+                                                  std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>>>;
+        static_assert(sizeof(Bits) == sizeof(T));
+        Bits bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (size_t i = 0; i < sizeof bits; ++i) {
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint64_t>(bits) >> (8 * i)));
+        }
         return *this;
     }
     Fields& units(const std::vector<uint16_t>& text) {
