@@ -49,8 +49,8 @@ bool waitFor(Condition condition, Seconds timeout = kWait) {
 class ProgramRun {
 public:
     ProgramRun(const TestProject& project, const std::vector<std::string>& arguments,
-               const Environment& environment = {})
-        : process(programPath(), arguments, environment, project.path("velmora.log")) {}
+               const Environment& environment = {}, const std::string& program = programPath())
+        : process(program, arguments, environment, project.path("velmora.log")) {}
 
     // Waits for the program to end by itself; a program still running at the deadline is killed.
     bool finish(Seconds timeout = kRunTimeout) {
@@ -282,6 +282,11 @@ TEST(Program, AMainScriptThatCannotRunLeavesTheProgramRunningUntilTheWindowClose
         {"not loadable", "return (("},
         {"raising an error", "error('main script fails on purpose')\nreturn 1"},
     };
+    // The program runs from a copy in a folder of its own: beside the built program lies the demo, whose
+    // main script would be found where the project has none.
+    TestProject programFolder;
+    const std::string program = programFolder.path("velmora");
+    std::filesystem::copy_file(programPath(), program);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("main script ") + c.name);
         TestProject project;
@@ -290,7 +295,7 @@ TEST(Program, AMainScriptThatCannotRunLeavesTheProgramRunningUntilTheWindowClose
         } else if (c.source != nullptr) {
             project.setMain(c.source);
         }
-        ProgramRun run(project, project.arguments());
+        ProgramRun run(project, project.arguments(), {}, program);
         const unsigned long window = run.window();
         ASSERT_NE(window, 0u) << run.report();
         EXPECT_EQ(windowTitle(window), "Lumesca");

@@ -33,6 +33,7 @@ scheduler:scheduleScriptFunc(function()
   if frames == 1 then print("demo: first frame") end
   if config.exit_after_frames > 0 and frames >= config.exit_after_frames then
     print(string.format("demo: ending after %d frames; %s", frames, connection.summary()))
+    connection.close()
     cc.Director:getInstance():endToLua()
   end
 end, 0, false)

@@ -83,6 +83,11 @@ function link.start(config, view)
   connect()
 
   return {
+    -- Gives the socket back (the program is about to end).
+    close = function()
+      if state.socket then state.socket:relaseSocket() end
+      state.socket = nil
+    end,
     summary = function()
       return string.format("connected %s, sent %d, echoes %d, connection errors %d",
         tostring(state.connected), state.sent, state.echoes, state.errors)
