@@ -1,23 +1,72 @@
 #include "AppDelegate.h"
 
+#include <string>
+
+#include "ClientKernel.h"
 #include "ImageToByte.h"
+#include "LuaApi.h"
+#include "LuaRegistration.h"
+#include "SpineFileReader.h"
 #include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/EventListener.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/Scheduler.h"
+#include "base/ScriptSupport.h"
+#include "base/StringObject.h"
+#include "lua/AssetSettings.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaModuleRegister.h"
+#include "lua/LuaStack.h"
+#include "platform/Device.h"
 #include "platform/GLView.h"
+#include "quorlink/IQuorlink.h"
 #include "renderer/LuaRenderBindings.h"
 
+const char* const AppDelegate::SCRIPT_ERROR_EVENT = "cocos2dx_messagebox_ok_clicked";
+const char* const AppDelegate::SCRIPT_ERROR_TEXT = "lua_src_error";
+const char* const AppDelegate::MAIN_SCRIPT = "base/src/main.lua";
+const char* const AppDelegate::UPDATE_QUORLINK_KEY = "updateQuorlink";
+
 namespace {
+
 AppDelegate* g_delegate = nullptr;  // the single instance, set by its constructor
-const float kFrameInterval = 1.0f / 60.0f;
+
+const float kFrameInterval = 1.0f / 60.0f;   // seconds per frame
+const int kScriptErrorListenerPriority = 1;  // fixed priority of the script-error listener
+const char* const kScriptErrorLogLine = "lua_error";
+const char* const kScriptErrorHandlerGlobal = "g_LuaErrorHandle";
+const char* const kProjectConfigFile = "config.json";
+
+// The asset key may be replaced by the project's config.json (AssetSettings.h); a bad value is reported
+// and the key in force stays. The key itself is never logged.
+void applyProjectAssetKey() {
+    cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
+    const std::string path = files->getDefaultResourceRootPath() + kProjectConfigFile;
+    if (!files->isFileExist(path)) return;
+    std::string error;
+    if (!velmora::applyAssetKeyFromConfigJson(files->getStringFromFile(path), &error)) {
+        cocos2d::log("AppDelegate: %s; the built-in asset key is used", error.c_str());
+    }
+}
+
 }  // namespace
 
 AppDelegate::AppDelegate() {
     g_delegate = this;
+    clientKernel = std::make_unique<CClientKernel>();
     imageToByte = new CImageToByte();
+    backgroundHandler = 0;
     // The engine's script bindings of the render layer (cc.Sprite...) join the binding layer's modules.
     addLuaRenderBindings();
 }
 
 AppDelegate::~AppDelegate() {
+    // The connection service outlives this object and its workers log from any thread: it must stop
+    // writing to the bridge before the bridge goes.
+    if (IQuorlink* service = GetQuorlink()) service->SetLog(nullptr);
+    clientKernel.reset();
     delete imageToByte;
     imageToByte = nullptr;
     clearBmpTextures(bmpTextureCache);
@@ -29,17 +78,96 @@ AppDelegate* AppDelegate::getDelegate() {
 }
 
 bool AppDelegate::applicationDidFinishLaunching() {
-    cocos2d::Director::getInstance()->setAnimationInterval(kFrameInterval);
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+
+    // 1. Frame rate.
+    director->setAnimationInterval(kFrameInterval);
+
+    // 2. Script errors reported by the engine.
+    cocos2d::EventListenerCustom* listener = cocos2d::EventListenerCustom::create(
+        SCRIPT_ERROR_EVENT, [this](cocos2d::EventCustom* event) { onScriptErrorEvent(event); });
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, kScriptErrorListenerPriority);
+
+    // 3. The Lua engine runs the scripts.
+    cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
+    cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    cocos2d::LuaStack* stack = engine->getLuaStack();
+
+    // 4.-5. The engine's modules, then the program's native API.
+    lua_module_register(stack->getLuaState());
+    registerCustomLuaFunctions();
+
+    // 6.
+    cocos2d::Device::setKeepScreenOn(true);
+
+    // 7. The connection bridge.
+    if (!clientKernel || !clientKernel->init()) return false;
+
+    // 8. The key of the encrypted asset form, for scripts and Spine files alike.
+    applyProjectAssetKey();
+    const std::string keyText = velmora::assetKeyText();
+    stack->setXXTEAKeyAndSign(keyText.data(), static_cast<int>(velmora::kAssetKeyLength),
+                              velmora::assetSign(), static_cast<int>(velmora::kAssetSignLength));
+    installSpineFileReader();
+
+    // 9. The main script; a missing, unloadable or failing script reads as 0 and start-up goes on.
+    if (engine->executeScriptFile(MAIN_SCRIPT) != 0) return false;
+
+    // 10.-11. The connection service, logging into the bridge.
+    IQuorlink* service = GetQuorlink();
+    if (service == nullptr) return false;
+    service->SetLog(clientKernel.get());
+
+    // 12. Connection events reach scripts once a frame, for as long as the loop runs. The entry is keyed
+    // by name on the node part: a member selector would have to cross from the application base to the
+    // node base of this object.
+    director->getScheduler()->schedule([this](float dt) { updateQuorlink(dt); },
+                                       static_cast<cocos2d::Node*>(this), 0.0f, CC_REPEAT_FOREVER, 0.0f,
+                                       false, UPDATE_QUORLINK_KEY);
     return true;
+}
+
+void AppDelegate::onScriptErrorEvent(cocos2d::EventCustom* event) {
+    if (event == nullptr || event->getUserData() == nullptr) return;
+    const auto* text = static_cast<const cocos2d::__String*>(event->getUserData());
+    if (text->_string != SCRIPT_ERROR_TEXT) return;
+
+    cocos2d::log("%s", kScriptErrorLogLine);
+
+    // The program goes on only when g_LuaErrorHandle runs and answers 1 (a number or numeric text whose
+    // integer part is 1) or true.
+    lua_State* L = getScriptState();
+    const int top = lua_gettop(L);
+    bool keepRunning = false;
+    lua_getglobal(L, kScriptErrorHandlerGlobal);
+    if (lua_isfunction(L, -1) && lua_pcall(L, 0, 1, 0) == 0) {
+        keepRunning = cocos2d::LuaStack::integerResult(L, -1) == 1;
+    }
+    lua_settop(L, top);
+    if (!keepRunning) cocos2d::Director::getInstance()->end();
 }
 
 void AppDelegate::applicationDidEnterBackground() {
     cocos2d::Director::getInstance()->stopAnimation();
+    notifyBackgroundHandler(false);
 }
 
 void AppDelegate::applicationWillEnterForeground() {
     cocos2d::Director::getInstance()->startAnimation();
     refreshBmpTextures(bmpTextureCache);
+    notifyBackgroundHandler(true);
+}
+
+void AppDelegate::notifyBackgroundHandler(bool inForeground) {
+    if (backgroundHandler == 0) return;
+    callScriptHandler(backgroundHandler, [inForeground](lua_State* L) {
+        lua_pushboolean(L, inForeground ? 1 : 0);
+        return 1;
+    });
+}
+
+void AppDelegate::updateQuorlink(float dt) {
+    if (clientKernel) clientKernel->pumpMessages(dt);
 }
 
 void AppDelegate::initGLContextAttrs() {

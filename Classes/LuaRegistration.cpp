@@ -1,6 +1,7 @@
 #include "LuaRegistration.h"
 
 #include "LuaApi.h"
+#include "LuaBackground.h"
 #include "LuaBmpSprite.h"
 #include "LuaCircleBy.h"
 #include "LuaClientSocket.h"
@@ -24,6 +25,8 @@ const luaL_Reg kGlobalFunctions[] = {
     {"checkData", lua_checkData},                                        // 1
     {"loadImageByte", lua_loadImageByte},                                // 5
     {"cleanImageByte", lua_cleanImageByte},                              // 6
+    {"setbackgroundcallback", lua_setbackgroundcallback},                // 9
+    {"removebackgroundcallback", lua_removebackgroundcallback},          // 10
     {"createSpriteWithBMPFile", lua_createSpriteWithBMPFile},            // 15
     {"createSpriteFrameWithBMPFile", lua_createSpriteFrameWithBMPFile},  // 16
     {"reSizeGivenFile", lua_reSizeGivenFile},                            // 17

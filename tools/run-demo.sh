@@ -1,31 +1,45 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the demo. Until the program exists, the demo is the
-# connection service's example client (libquorlink.so through GetQuorlink) talking to the loopback
-# test server: the server listens on the loopback address of "localhost" (an ephemeral port) and
-# stops by itself.
+# Installs what is needed, builds the program, and runs it on its demo project (packed into the
+# program's folder by the build), together with a loopback echo server for the demo to talk to.
+# The window stays open until it is closed; VELMORA_DEMO_FRAMES=N makes the demo end after N frames.
+# Without a display the program runs under Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+build=build/normal
 
 tools/install-deps.sh
+cmake -S "$root" -B "$build" -G Ninja -DVELMORA_WERROR=ON > /dev/null
+cmake --build "$build" --target velmora quorlink_test_server
 
-build=build/demo
-mkdir -p "$build"
-cmake -S "$root" -B "$build" -G Ninja -DVELMORA_WERROR=ON -DVELMORA_BENCH=OFF > "$build.configure.log" 2>&1 \
-  || { cat "$build.configure.log"; exit 1; }
-cmake --build "$build" --target quorlink_test_server quorlink_echo_client -j "$(nproc)"
-
-port_file=$(mktemp)
-rm -f "$port_file"
-"$build/bin/quorlink_test_server" --port-file "$port_file" --seconds 60 --pieces 64 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; rm -f "$port_file"' EXIT
-
-# Wait (at most 10 s) for the server to publish its port.
-for _ in $(seq 1 100); do
-  [ -s "$port_file" ] && break
+# The echo server listens on an ephemeral port of 127.0.0.1 and tells it through a file.
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+"$build/bin/quorlink_test_server" --port-file "$work/port" --seconds 86400 > "$work/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 1 100); do  # up to 10 seconds
+  [ -s "$work/port" ] && break
   sleep 0.1
 done
-[ -s "$port_file" ] || { echo "the test server did not start" >&2; exit 1; }
+if [ -s "$work/port" ]; then
+  export VELMORA_DEMO_PORT=$(cat "$work/port")
+  echo "run-demo: echo server on 127.0.0.1:$VELMORA_DEMO_PORT"
+else
+  echo "run-demo: the echo server did not start; the demo will show a failed connection" >&2
+fi
 
-"$build/bin/quorlink_echo_client" localhost "$(cat "$port_file")" 8
+set +e
+if [ -z "${DISPLAY:-}" ]; then
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bin/velmora"
+else
+  "$build/bin/velmora"
+fi
+status=$?
+set -e
+echo "run-demo: velmora exited with $status"
+exit $status

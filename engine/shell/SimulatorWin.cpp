@@ -167,6 +167,9 @@ int SimulatorWin::run() {
         view->setWindowPosition(static_cast<int>(position.x), static_cast<int>(position.y));
     }
 
+    // The engine looks in its resource root only after every search path, so the project folder goes
+    // in first: the project's own files are found before same-named files beside the program.
+    files->addSearchPath(projectDir);
     files->addSearchPath(shell::getExecutableFolderWithSlashes());
     files->setPopupNotify(false);
     shell::shellLog(_project.toString());

@@ -57,9 +57,13 @@ TEST_F(LoaderTest, MainScriptLookupPrefersLuaThenLuac) {
     writePackedText(base + ".luac", "return 3");
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
     const std::vector<std::string> saved = files->getSearchPaths();
+    const std::string savedRoot = files->getDefaultResourceRootPath();
+    // The root is the test binary's folder, where the build packs the demo project's own main script.
+    files->setDefaultResourceRootPath(folder.path().string());
     files->addSearchPath(folder.path().string(), true);
     EXPECT_EQ(engine->executeScriptFile("base/src/main.lua"), 3);
     files->setSearchPaths(saved);
+    files->setDefaultResourceRootPath(savedRoot);
 }
 
 TEST_F(LoaderTest, ScriptFileResultsAndFailuresLeaveTheStack) {

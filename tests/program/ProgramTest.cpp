@@ -1,0 +1,445 @@
+// End-to-end tests of the real `velmora` program: each test packs a project into a temporary folder,
+// starts the program on it under the display (Xvfb on CI) with its own writable path, and judges what
+// the scripts wrote, what the program printed and how it ended. Servers are loopback test servers on
+// 127.0.0.1; every wait has a deadline of seconds and every child is killed when it overruns.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoopbackAddresses.h"
+#include "LoopbackServer.h"
+#include "ProgramProcess.h"
+#include "TestProject.h"
+#include "X11Window.h"
+#include "lua/AssetSettings.h"
+
+namespace program_test {
+namespace {
+
+// Generous: CI may run these on two busy cores under the sanitizers.
+constexpr Seconds kRunTimeout{60.0};
+constexpr Seconds kWait{30.0};
+
+using Environment = std::map<std::string, std::string>;
+
+std::string programPath() {
+    return VELMORA_BINARY;
+}
+
+// Polls `condition` until it holds or `timeout` passes; bounded in count too.
+template <typename Condition>
+bool waitFor(Condition condition, Seconds timeout = kWait) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (int round = 0; round < 100000; ++round) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// One run of the program on a project, ended by the test's deadline at the latest.
+class ProgramRun {
+public:
+    ProgramRun(const TestProject& project, const std::vector<std::string>& arguments,
+               const Environment& environment = {}, const std::string& program = programPath())
+        : process(program, arguments, environment, project.path("velmora.log")) {}
+
+    // Waits for the program to end by itself; a program still running at the deadline is killed.
+    bool finish(Seconds timeout = kRunTimeout) {
+        if (process.waitForExit(timeout)) return true;
+        process.kill();
+        return false;
+    }
+
+    // The program's window, once it shows (0 when it does not within the wait).
+    unsigned long window() {
+        unsigned long found = 0;
+        waitFor([&] {
+            found = findWindowOfProcess(process.pid());
+            return found != 0 || !process.running();
+        });
+        return found;
+    }
+
+    std::string report() { return describeEnd(process) + "\n--- program output ---\n" + process.output(); }
+
+    ProgramProcess process;
+};
+
+// --- Bytes as the server writes and expects them ---------------------------------------------------
+
+struct Bytes {
+    std::vector<uint8_t> data;
+
+    Bytes& u8(uint8_t v) {
+        data.push_back(v);
+        return *this;
+    }
+    Bytes& le(uint64_t v, int size) {
+        for (int i = 0; i < size; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    Bytes& f32(float v) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, 4);
+        return le(bits, 4);
+    }
+    Bytes& f64(double v) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, 8);
+        return le(bits, 8);
+    }
+    // UTF-16LE code units, zero-padded to `units`.
+    Bytes& utf16(const std::u16string& text, size_t units) {
+        for (size_t i = 0; i < units; ++i) le(i < text.size() ? text[i] : 0, 2);
+        return *this;
+    }
+};
+
+std::string hex(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    for (uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+// Packets the program sent, without the heartbeats a slow run may add.
+std::vector<quorlink_test::ServerPacket> packetsWithoutHeartbeats(
+    const quorlink_test::LoopbackServer& server) {
+    std::vector<quorlink_test::ServerPacket> packets;
+    for (const auto& packet : server.packets(0)) {
+        if (!(packet.mainCmd == 0 && packet.subCmd == 1)) packets.push_back(packet);
+    }
+    return packets;
+}
+
+std::string member(const rapidjson::Value& object, const char* name) {
+    if (!object.IsObject() || !object.HasMember(name)) return "<missing>";
+    const rapidjson::Value& value = object[name];
+    if (value.IsString()) return value.GetString();
+    if (value.IsBool()) return value.GetBool() ? "true" : "false";
+    if (value.IsInt64()) return std::to_string(value.GetInt64());
+    if (value.IsNumber()) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.17g", value.GetDouble());
+        return text;
+    }
+    return "<other>";
+}
+
+// --- Scripts and a server -------------------------------------------------------------------------
+
+TEST(Program, ScriptsTalkToALoopbackServerThroughEveryFieldType) {
+    quorlink_test::LoopbackServer server;
+    ASSERT_TRUE(server.ok()) << server.error();
+    TestProject project;
+    project.writeConfig(R"({"test": {"host": "127.0.0.1", "port": )" + std::to_string(server.port()) + "}}");
+    project.setMain(testScript("network.lua"));
+
+    ProgramRun run(project, project.arguments());
+    ASSERT_TRUE(run.process.started());
+
+    // The validation packet, then the script's command.
+    ASSERT_TRUE(waitFor([&] {
+        return packetsWithoutHeartbeats(server).size() >= 2 || !run.process.running();
+    })) << run.report();
+    const auto sent = packetsWithoutHeartbeats(server);
+    ASSERT_GE(sent.size(), 2u) << run.report();
+    EXPECT_EQ(sent[0].mainCmd, 0);
+    EXPECT_EQ(sent[0].subCmd, 2);
+    EXPECT_EQ(hex(sent[0].payload), hex(Bytes().utf16(u"program-test \u2713", 64).data));
+    EXPECT_EQ(sent[1].mainCmd, 300);
+    EXPECT_EQ(sent[1].subCmd, 7);
+    const Bytes command = Bytes()
+                              .u8(1)
+                              .u8(200)
+                              .le(65000, 2)
+                              .le(static_cast<uint16_t>(-1234), 2)
+                              .le(static_cast<uint32_t>(-123456789), 4)
+                              .le(4000000000u, 4)
+                              .f32(1.5f)
+                              .f64(-2.25)
+                              .le(static_cast<uint64_t>(-9007199254740999LL), 8)
+                              .le(9007199254740993ULL, 8)
+                              .utf16(u"Gr\u00fc\u00dfe \u2713", 10);
+    EXPECT_EQ(hex(sent[1].payload), hex(command.data));
+
+    // Two packets back, then the server closes.
+    const Bytes answer = Bytes()
+                             .u8(1)
+                             .u8(0xAB)
+                             .le(0xFEDC, 2)
+                             .le(static_cast<uint16_t>(-2), 2)
+                             .le(static_cast<uint32_t>(-2147483647), 4)
+                             .le(3000000000u, 4)
+                             .f32(0.25f)
+                             .f64(123.125)
+                             .le(static_cast<uint64_t>(INT64_MIN + 1), 8)
+                             .le(9007199254740993ULL, 8)
+                             .utf16(u"h\u00e9llo", 6)
+                             .utf16(u"end", 3);
+    server.sendPacket(0, 20, 1, answer.data);
+    server.sendPacket(0, 20, 2, {});
+    server.closeConnection(0);
+
+    ASSERT_TRUE(run.finish()) << run.report();
+    EXPECT_TRUE(run.process.exitedNormally()) << run.report();
+    EXPECT_EQ(run.process.exitCode(), 0) << run.report();
+
+    rapidjson::Document results;
+    ASSERT_TRUE(project.readResults(&results)) << run.report();
+    EXPECT_EQ(member(results, "timeout"), "<missing>") << run.report();
+    EXPECT_EQ(member(results, "connectStarted"), "true");
+    ASSERT_TRUE(results.HasMember("events") && results["events"].IsArray()) << run.report();
+    const auto& events = results["events"];
+    ASSERT_EQ(events.Size(), 4u) << run.report();
+
+    // Connected: an empty growable buffer.
+    EXPECT_EQ(member(events[0], "main") + "," + member(events[0], "sub") + "," + member(events[0], "len"),
+              "0,1,0");
+    EXPECT_EQ(member(events[0], "sent"), "true");
+
+    // The packet with every field type, read in order from position 0.
+    const auto& data = events[1];
+    EXPECT_EQ(member(data, "main") + "," + member(data, "sub"), "20,1");
+    EXPECT_EQ(member(data, "len"), std::to_string(answer.data.size()));
+    EXPECT_EQ(member(data, "pos"), "0");
+    EXPECT_EQ(member(data, "bool"), "true");
+    EXPECT_EQ(member(data, "byte"), "171");
+    EXPECT_EQ(member(data, "word"), "65244");
+    EXPECT_EQ(member(data, "short"), "-2");
+    EXPECT_EQ(member(data, "int"), "-2147483647");
+    EXPECT_EQ(member(data, "dword"), "3000000000");
+    EXPECT_EQ(member(data, "float"), "0.25");
+    EXPECT_EQ(member(data, "double"), "123.125");
+    EXPECT_EQ(member(data, "score1"), "-9223372036854775807");
+    EXPECT_EQ(member(data, "score2"), "9007199254740993");
+    EXPECT_EQ(member(data, "text"), "h\xc3\xa9llo");
+    EXPECT_EQ(member(data, "rest"), "end");
+    EXPECT_EQ(member(data, "after"), "true");
+
+    // The empty packet, then the server's closing as the error event with code 0.
+    EXPECT_EQ(member(events[2], "main") + "," + member(events[2], "sub") + "," + member(events[2], "len"),
+              "20,2,0");
+    EXPECT_EQ(member(events[3], "main") + "," + member(events[3], "sub"), "0,2");
+    EXPECT_EQ(member(events[3], "code"), "0");
+}
+
+// --- Start-up and its faults ----------------------------------------------------------------------
+
+// Scripts that end the launch, and scripts that let it go on into the loop. Each main script marks that
+// it ran, then schedules a frame step that ends the program: it runs only when the launch went on.
+TEST(Program, TheMainScriptsResultDecidesTheLaunch) {
+    struct Case {
+        const char* result;
+        bool launches;
+    };
+    const Case cases[] = {
+        {"true", false}, {"1", false}, {"'3'", false}, {"-1", false}, {"nil", true},
+        {"false", true}, {"0", true},  {"0.5", true},  {"{}", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("main script returns ") + c.result);
+        TestProject project;
+        project.setMain(std::string(R"(
+            local t = require "base.src.testlib"
+            t.results.mainRan = true
+            t.write()
+            t.everyFrame(function() t.results.frameRan = true; t.finish(); return true end)
+            return )") + c.result);
+        ProgramRun run(project, project.arguments());
+        ASSERT_TRUE(run.finish()) << run.report();
+        ASSERT_TRUE(run.process.exitedNormally()) << run.report();
+        EXPECT_EQ(run.process.exitCode(), c.launches ? 0 : 1) << run.report();
+        rapidjson::Document results;
+        ASSERT_TRUE(project.readResults(&results)) << run.report();
+        EXPECT_EQ(member(results, "mainRan"), "true");
+        EXPECT_EQ(member(results, "frameRan"), c.launches ? "true" : "<missing>");
+    }
+}
+
+// A main script that cannot run leaves start-up going on: the program runs its loop until its window
+// is closed, and then ends with 0 (a refused launch would end at once with 1).
+TEST(Program, AMainScriptThatCannotRunLeavesTheProgramRunningUntilTheWindowCloses) {
+    struct Case {
+        const char* name;
+        const char* source;  // null: no main script; "plain:" prefix: stored without packing
+    };
+    const Case cases[] = {
+        {"missing", nullptr},
+        {"not in the packed form", "plain:return true"},
+        {"not loadable", "return (("},
+        {"raising an error", "error('main script fails on purpose')\nreturn 1"},
+    };
+    // The program runs from a copy in a folder of its own: beside the built program lies the demo, whose
+    // main script would be found where the project has none.
+    TestProject programFolder;
+    const std::string program = programFolder.path("velmora");
+    std::filesystem::copy_file(programPath(), program);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("main script ") + c.name);
+        TestProject project;
+        if (c.source != nullptr && std::strncmp(c.source, "plain:", 6) == 0) {
+            project.writePlain("base/src/main.lua", c.source + 6);
+        } else if (c.source != nullptr) {
+            project.setMain(c.source);
+        }
+        ProgramRun run(project, project.arguments(), {}, program);
+        const unsigned long window = run.window();
+        ASSERT_NE(window, 0u) << run.report();
+        EXPECT_EQ(windowTitle(window), "Lumesca");
+        ASSERT_TRUE(requestClose(window));
+        ASSERT_TRUE(run.finish()) << run.report();
+        EXPECT_TRUE(run.process.exitedNormally()) << run.report();
+        EXPECT_EQ(run.process.exitCode(), 0) << run.report();
+    }
+}
+
+TEST(Program, IconifyAndRestoreReachTheBackgroundCallback) {
+    TestProject project;
+    project.setMain(R"(
+        local t = require "base.src.testlib"
+        t.results.calls = {}
+        t.results.set = setbackgroundcallback(function(inForeground)
+            table.insert(t.results.calls, inForeground)
+            t.write()
+        end)
+        t.write()
+    )");
+    ProgramRun run(project, project.arguments());
+    const unsigned long window = run.window();
+    ASSERT_NE(window, 0u) << run.report();
+
+    const auto calls = [&] {
+        rapidjson::Document results;
+        if (!project.readResults(&results) || !results.HasMember("calls")) return std::string("?");
+        // An empty Lua table is written as an empty JSON object.
+        if (results["calls"].IsObject() && results["calls"].MemberCount() == 0) return std::string();
+        if (!results["calls"].IsArray()) return std::string("?");
+        std::string text;
+        for (const auto& call : results["calls"].GetArray())
+            text += call.IsBool() && call.GetBool() ? "T" : "F";
+        return text;
+    };
+    ASSERT_TRUE(waitFor([&] { return calls() == ""; })) << run.report();
+    ASSERT_TRUE(setIconified(window, true));
+    EXPECT_TRUE(waitFor([&] { return calls() == "F"; })) << calls() << "\n" << run.report();
+    ASSERT_TRUE(setIconified(window, false));
+    EXPECT_TRUE(waitFor([&] { return calls() == "FT"; })) << calls() << "\n" << run.report();
+
+    rapidjson::Document results;
+    ASSERT_TRUE(project.readResults(&results));
+    EXPECT_EQ(member(results, "set"), "true");
+    ASSERT_TRUE(requestClose(window));
+    ASSERT_TRUE(run.finish()) << run.report();
+    EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+}
+
+// A writable path that cannot be made does not stop the program: scripts see it, their writes there
+// fail, and they can still write elsewhere.
+TEST(Program, AnUnwritableWritablePathLeavesTheProgramWorking) {
+    TestProject project;
+    project.writePlain("blocker", "a file where the writable folder would go");
+    const std::string writable = project.path("blocker/w");
+    project.setMain(R"(
+        local t = require "base.src.testlib"
+        local path = cc.FileUtils:getInstance():getWritablePath()
+        t.results.writable = path
+        t.results.canWrite = io.open(path .. "probe", "wb") ~= nil
+        t.results.wroteThere = t.write() == true
+        t.everyFrame(function()
+            t.write("./")
+            cc.Director:getInstance():endToLua()
+            return true
+        end)
+    )");
+    ProgramRun run(project,
+                   {"-workdir", project.dir(), "-writable-path", writable, "-resolution", "320x200"});
+    ASSERT_TRUE(run.finish()) << run.report();
+    EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+    rapidjson::Document results;
+    ASSERT_TRUE(project.readResults(&results, project.path("results.json"))) << run.report();
+    EXPECT_EQ(member(results, "writable"), writable + "/");
+    EXPECT_EQ(member(results, "canWrite"), "false");
+    EXPECT_EQ(member(results, "wroteThere"), "false");
+}
+
+// config.json: missing or broken gives the shell's defaults with a message; its asset key, when valid,
+// is the key the scripts are read with; an invalid one is reported and the built-in key stays.
+TEST(Program, ConfigJsonIsReadOrReplacedByDefaults) {
+    struct Case {
+        const char* name;
+        const char* config;   // null: no config.json
+        const char* packKey;  // the key the scripts are packed with; null: the built-in one
+        const char* message;  // a text the program must print
+    };
+    const Case cases[] = {
+        {"missing", nullptr, nullptr, "using the shell's defaults"},
+        {"not JSON", "{ this is not json", nullptr, "using the shell's defaults"},
+        {"with an asset key", R"({"asset_key": "k3Y-of-16-chars!"})", "k3Y-of-16-chars!", "project folder:"},
+        {"with a bad asset key", R"({"asset_key": "short"})", nullptr, "\"asset_key\" must be"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("config.json ") + c.name);
+        TestProject project;
+        if (c.config != nullptr) project.writeConfig(c.config);
+        if (c.packKey != nullptr) {
+            ASSERT_TRUE(velmora::applyAssetKeyOverride(c.packKey));
+        }
+        project.setMain(R"(
+            local t = require "base.src.testlib"
+            t.results.size = cc.Director:getInstance():getVisibleSize()
+            t.everyFrame(function() t.finish(); return true end)
+        )");
+        velmora::resetAssetKeyToDefault();
+        ProgramRun run(project, project.arguments());
+        ASSERT_TRUE(run.finish()) << run.report();
+        EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+        EXPECT_NE(run.process.output().find(c.message), std::string::npos) << run.report();
+        EXPECT_EQ(run.process.output().find("k3Y-of-16-chars!"), std::string::npos) << "the key was printed";
+        rapidjson::Document results;
+        ASSERT_TRUE(project.readResults(&results)) << run.report();
+        ASSERT_TRUE(results.HasMember("size"));
+        EXPECT_EQ(member(results["size"], "width") + "x" + member(results["size"], "height"), "320x200");
+    }
+}
+
+// --- The program as a user starts it --------------------------------------------------------------
+
+TEST(Program, WithoutArgumentsItRunsTheDemoBesideItself) {
+    const std::string folder = std::filesystem::path(programPath()).parent_path().string();
+    ASSERT_TRUE(std::filesystem::is_regular_file(folder + "/base/src/main.lua")) << "the demo is not packed";
+    const int width = static_cast<int>(screenWidth() * 0.9);
+    const int height = static_cast<int>(width * 0.56222);
+    ASSERT_GT(width, 0);
+
+    TestProject scratch;  // only for the log file
+    // The demo tries its server on a loopback port where nothing listens, and ends after a few frames.
+    ProgramRun run(scratch, {},
+                   {{"VELMORA_DEMO_FRAMES", "5"},
+                    {"VELMORA_DEMO_PORT", std::to_string(quorlink_test::closedLoopbackPort())}});
+    ASSERT_TRUE(run.finish()) << run.report();
+    EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+    const std::string output = run.process.output();
+    EXPECT_NE(output.find("project folder: " + folder + "/\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("writable path: " + folder + "/download/\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("frame size: " + std::to_string(width) + " x " + std::to_string(height) + "\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("demo: first frame"), std::string::npos) << output;
+    EXPECT_NE(output.find("demo: ending after 5 frames"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace program_test
