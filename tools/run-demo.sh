@@ -35,6 +35,8 @@ fi
 
 set +e
 if [ -z "${DISPLAY:-}" ]; then
+  # Nobody can close a window on a virtual display: end the demo after about ten seconds.
+  export VELMORA_DEMO_FRAMES=${VELMORA_DEMO_FRAMES:-600}
   xvfb-run -a -s "-screen 0 1920x1080x24" "$build/bin/velmora"
 else
   "$build/bin/velmora"

@@ -151,9 +151,11 @@ TEST_F(SharedLibrary, TalksToAServerWithTheLibrarysLimitsAndErrorCodes) {
     EXPECT_EQ(s_host.subs.back(), 0u);
     EXPECT_TRUE(connection->IsValid());
     connection->Close();
-    ASSERT_TRUE(pumpUntil([] { return s_host.logCount("delete cash") == 1; }));
+    // The worker logs its parking after it lets go of the lock, so a dispatch may delete the object
+    // before that text arrives: wait for both.
+    ASSERT_TRUE(pumpUntil(
+        [] { return s_host.logCount("delete cash") == 1 && s_host.logCount("m_pCashList push_back") == 1; }));
     EXPECT_EQ(s_host.logCount("~CSocketService"), 1u);
-    EXPECT_EQ(s_host.logCount("m_pCashList push_back"), 1u);
 }
 
 TEST_F(SharedLibrary, ARefusedConnectionReportsError3) {
