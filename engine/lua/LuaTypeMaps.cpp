@@ -35,22 +35,36 @@ std::string lookup(const TypeMap& map, const std::string& key) {
     return it == map.end() ? std::string() : it->second;
 }
 
+// The last answer of runtimeEntry: objects of one type usually come in runs.
+struct LastEntry {
+    const std::type_info* type = nullptr;
+    const std::string* entry = nullptr;
+};
+LastEntry lastEntry;
+
 const std::string* runtimeEntry(const std::type_info& type) {
+    if (lastEntry.type == &type) return lastEntry.entry;
     EntryCache& cache = entryCache();
-    const auto cached = cache.find(&type);
-    if (cached != cache.end()) return cached->second;
-    const TypeMap& map = runtimeTypeMap();
-    const auto it = map.find(type.name());
-    const std::string* entry = it == map.end() ? nullptr : &it->second;
-    cache.emplace(&type, entry);
-    return entry;
+    auto cached = cache.find(&type);
+    if (cached == cache.end()) {
+        const TypeMap& map = runtimeTypeMap();
+        const auto it = map.find(type.name());
+        cached = cache.emplace(&type, it == map.end() ? nullptr : &it->second).first;
+    }
+    lastEntry = LastEntry{&type, cached->second};
+    return cached->second;
+}
+
+void forgetEntries() {
+    entryCache().clear();
+    lastEntry = LastEntry();
 }
 
 }  // namespace
 
 void registerLuaTypeForRuntimeName(const std::string& runtimeTypeName, const std::string& luaTypeName) {
     runtimeTypeMap()[runtimeTypeName] = luaTypeName;
-    entryCache().clear();
+    forgetEntries();
 }
 
 void registerLuaTypeForShortName(const std::string& shortName, const std::string& luaTypeName) {

@@ -22,11 +22,14 @@ struct RegistrySlots {
     int boxKey;
     // The last handler reference handed out in this state.
     lua_Integer lastFunctionRef;
+    // Set by the block's finalizer: the state is closing, so the block must not be remembered below.
+    bool closing;
 };
 
 // The block of the main thread of the state used last. Everything runs on the main thread, and nearly
-// every call comes from the one state, so the registry lookup below is skipped; the block's finalizer
-// forgets it when its state closes, so that a later state at the same address cannot hit a stale entry.
+// every call comes from the one state, so the registry lookup in slotsOf is mostly skipped. The block's
+// finalizer forgets it when its state closes, so that a later state at the same address cannot find a
+// stale block here.
 struct LastState {
     lua_State* state = nullptr;
     RegistrySlots* slots = nullptr;
@@ -34,7 +37,9 @@ struct LastState {
 LastState lastState;
 
 int forgetSlots(lua_State* L) {
-    if (lastState.slots == lua_touserdata(L, 1)) lastState = LastState();
+    auto* slots = static_cast<RegistrySlots*>(lua_touserdata(L, 1));
+    if (slots != nullptr) slots->closing = true;
+    if (lastState.slots == slots) lastState = LastState();
     return 0;
 }
 
@@ -46,7 +51,7 @@ RegistrySlots* slotsOf(lua_State* L) {
     auto* slots = static_cast<RegistrySlots*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     // Only a main thread lives as long as its block; a coroutine's address may be reused by another state's.
-    if (slots != nullptr) {
+    if (slots != nullptr && !slots->closing) {
         const bool mainThread = lua_pushthread(L) == 1;
         lua_pop(L, 1);
         if (mainThread) lastState = LastState{L, slots};
@@ -74,25 +79,25 @@ void replaceMetatableByBox(lua_State* L, const RegistrySlots& slots) {
     if (lua_istable(L, -1)) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, slots.boxKey);
         lua_rawget(L, -2);
-        lua_remove(L, -2);
+        lua_replace(L, -2);
         if (lua_istable(L, -1)) return;
     }
     lua_pop(L, 1);
     pushCommonBox(L, slots);
 }
 
-// Clears the user datum of `object` kept in the box on top of the stack and drops it from the box.
-// Pops the box.
-void clearUserDatumInBox(lua_State* L, void* object) {
+// Clears the user datum kept in the box on top of the stack under the address at stack index `address`
+// (a light user datum) and drops it from the box. Pops the box.
+void clearUserDatumInBox(lua_State* L, int address) {
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         return;
     }
-    lua_pushlightuserdata(L, object);
+    lua_pushvalue(L, address);
     lua_rawget(L, -2);
     if (lua_type(L, -1) == LUA_TUSERDATA) {
         *static_cast<void**>(lua_touserdata(L, -1)) = nullptr;
-        lua_pushlightuserdata(L, object);
+        lua_pushvalue(L, address);
         lua_pushnil(L);
         lua_rawset(L, -4);
     }
@@ -110,6 +115,7 @@ void toluafix_open(lua_State* L) {
     lua_pushstring(L, "tolua_ubox");
     slots->boxKey = luaL_ref(L, LUA_REGISTRYINDEX);
     slots->lastFunctionRef = 0;
+    slots->closing = false;
     lua_newtable(L);
     lua_pushcfunction(L, forgetSlots);
     lua_setfield(L, -2, "__gc");
@@ -161,35 +167,40 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     const RegistrySlots* slots = slotsOf(L);
     if (slots == nullptr) return -1;
 
+    const int base = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, slots->ptrMapping);
     lua_rawgeti(L, -1, refid);
-    void* object = lua_touserdata(L, -1);
-    lua_pop(L, 1);
+    // The object's address as a light user datum: the key of its user datum in the boxes.
+    const int address = base + 2;
+    void* object = lua_touserdata(L, address);
     if (object == nullptr) {
-        lua_pop(L, 1);
+        lua_settop(L, base);
         return -1;
     }
+    if (lua_type(L, address) != LUA_TLIGHTUSERDATA) {
+        lua_pushlightuserdata(L, object);
+        lua_replace(L, address);
+    }
     lua_pushnil(L);
-    lua_rawseti(L, -2, refid);
-    lua_pop(L, 1);
+    lua_rawseti(L, base + 1, refid);
 
     lua_rawgeti(L, LUA_REGISTRYINDEX, slots->typeMapping);
     lua_rawgeti(L, -1, refid);
     lua_pushnil(L);
     lua_rawseti(L, -3, refid);
-    lua_remove(L, -2);
 
     // The user datum lives in the box of the type it was first pushed under; look in the common box too.
     size_t typeLength = 0;
     if (lua_isstring(L, -1) && lua_tolstring(L, -1, &typeLength) != nullptr && typeLength != 0) {
         lua_rawget(L, LUA_REGISTRYINDEX);
         replaceMetatableByBox(L, *slots);
-        clearUserDatumInBox(L, object);
+        clearUserDatumInBox(L, address);
     } else {
         lua_pop(L, 1);
     }
     pushCommonBox(L, *slots);
-    clearUserDatumInBox(L, object);
+    clearUserDatumInBox(L, address);
+    lua_settop(L, base);
     return 0;
 }
 
@@ -219,7 +230,7 @@ void toluafix_get_function_by_refid(lua_State* L, int refid) {
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, slots->functionMapping);
     lua_rawgeti(L, -1, refid);
-    lua_remove(L, -2);
+    lua_replace(L, -2);
 }
 
 void toluafix_remove_function_by_refid(lua_State* L, int refid) {
