@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -102,14 +103,17 @@ void BM_BridgeDispatch(benchmark::State& state) {
     CClientKernel kernel;
     kernel.init();
     for (auto _ : state) {
-        state.PauseTiming();
         for (int i = 0; i < kMessagesPerFrame; ++i) {
             service->HandleMessage(MSG_KIND_DATA, handler, 5, 7, kPayload.data(),
                                    static_cast<uint16_t>(kPayload.size()));
         }
-        state.ResumeTiming();
+        // Timed by hand: pausing the library's timer costs a CPU-clock system call inside the timed
+        // span on every iteration (about 2 us here), which the bare loop does not pay.
+        const auto start = std::chrono::steady_clock::now();
         kernel.pumpMessages(0.0f);
         cocos2d::AutoreleasePool::getInstance()->clear();  // the end of the frame
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kMessagesPerFrame);
 }
@@ -135,7 +139,9 @@ int main(int argc, char** argv) {
         }
     } reporter;
     benchmark::RegisterBenchmark("BM_BareLuaCalls", BM_BareLuaCalls)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("BM_BridgeDispatch", BM_BridgeDispatch)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_BridgeDispatch", BM_BridgeDispatch)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -53,6 +53,11 @@ bool LuaStack::init() {
 
     addLuaLoader(cocos2dx_lua_loader);
 
+    // Every protected call looks the message handler up by this key; keeping the key text in a registry
+    // slot saves hashing it again per call.
+    lua_pushstring(_state, kTracebackGlobal);
+    _tracebackKey = luaL_ref(_state, LUA_REGISTRYINDEX);
+
     // Registrations that follow store their class tables into the table on top of the stack.
     lua_settop(_state, 0);
     lua_pushvalue(_state, LUA_GLOBALSINDEX);
@@ -154,7 +159,8 @@ int LuaStack::executeFunction(int numArgs) {
     }
 
     int traceback = 0;
-    lua_getglobal(_state, kTracebackGlobal);
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackKey);
+    lua_gettable(_state, LUA_GLOBALSINDEX);
     if (lua_isfunction(_state, -1)) {
         lua_insert(_state, functionIndex);
         traceback = functionIndex;

@@ -109,8 +109,9 @@ private:
     bool init();
 
     lua_State* _state = nullptr;
-    std::string _xxteaKey;   // raw key bytes; never printed
-    std::string _xxteaSign;  // kept, never compared
+    int _tracebackKey = LUA_NOREF;  // registry slot of the text "__G__TRACKBACK__"
+    std::string _xxteaKey;          // raw key bytes; never printed
+    std::string _xxteaSign;         // kept, never compared
     bool _xxteaEnabled = false;
 };
 

@@ -7,6 +7,8 @@
 //
 // When an engine object is pushed to Lua, the run-time name of its dynamic type is looked up in the first
 // map, so a derived object reaches scripts under its own Lua type even where a base type name is passed.
+// That lookup happens on every push, so its answer is kept per std::type_info (a pointer compare instead of
+// building and hashing the run-time name); any registration forgets what was kept.
 // Main thread only.
 
 #include <string>
@@ -27,5 +29,9 @@ std::string luaTypeForShortName(const std::string& shortName);
 
 /// The Lua type under which `object` is pushed: the entry of its dynamic type, else `fallback`.
 std::string luaTypeForObject(const Ref* object, const char* fallback);
+
+/// The same answer without a copy: the entry of the object's dynamic type, else `fallback` ("" for a null
+/// fallback). An entry's text stays valid until the next registration; `fallback` is returned as given.
+const char* luaTypeNameForObject(const Ref* object, const char* fallback);
 
 }  // namespace cocos2d

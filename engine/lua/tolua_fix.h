@@ -12,6 +12,10 @@
 // read null and do nothing, and forgets the object's entries.
 //
 // Handler references are integers from one counter per state that starts at 1; 0 means "none".
+//
+// Pushes, releases and handler calls are the hot road of every frame, so toluafix_open also keeps the three
+// tables (and the key texts these functions need) in integer registry slots of the state, and the functions
+// reach them there rather than by name: the registries are read and changed in place, never replaced.
 // Main thread only, like every use of the Lua state.
 
 #include "lua/LuaHeaders.h"
