@@ -27,17 +27,19 @@ protected:
     ISocketServer* connected(int32_t id, int32_t delay) {
         ISocketServer* connection = connections.create(id);
         connection->SetDelayTime(delay);
+        const size_t index = server.connectionCount();  // the server numbers its connections in order
         if (!connection->Connect("127.0.0.1", server.port(), nullptr)) return nullptr;
         if (!recorder.waitForKind(id, MSG_KIND_CONNECTED)) return nullptr;
-        if (!settled(server, id)) return nullptr;
+        if (!server.waitForConnections(index + 1, 10s)) return nullptr;
+        if (!settled(server, id, index)) return nullptr;
         return connection;
     }
     // The worker posts the connected event a moment before it reads the clock for its timers. A
     // packet delivered before the test moves the clock proves that the worker has taken its starting
     // time from the unmoved clock, however slowly a loaded machine ran it.
-    bool settled(LoopbackServer& from, int32_t id) {
+    bool settled(LoopbackServer& from, int32_t id, size_t serverConnection = 0) {
         const size_t before = recorder.countKind(id, MSG_KIND_DATA);
-        from.sendPacket(0, 9, 9);
+        from.sendPacket(serverConnection, 9, 9);
         return recorder.waitForKind(id, MSG_KIND_DATA, before + 1);
     }
 
