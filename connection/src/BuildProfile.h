@@ -27,6 +27,7 @@ struct BuildProfile {
     int connectPendingError;                    // WSAGetLastError value after which connect is waited for
     bool shutdownBeforeClose;                   // shutdown(SD_BOTH) before closing; trace shows its result
     long pollWaitMicroseconds;                  // how long Poll waits for readability
+    long pollBusyMicroseconds;                  // of that wait, checked without sleeping after data
     bool logsSocketCreateFailure;               // "OnEventSocketCreate fail%d" to the service log
     ErrorReport errorReport;
     bool destructorLogs;  // ~CSocketService logs "~CSocketService"
@@ -36,11 +37,16 @@ inline constexpr int WSAEWOULDBLOCK_CODE = 10035;
 inline constexpr int WSAEINPROGRESS_CODE = 10036;
 
 inline constexpr BuildProfile kLibraryProfile{
-    16368, &LIBRARY_VALIDATE_BLOCK,        true, false, false, WSAEWOULDBLOCK_CODE, false, 0,
+    16368, &LIBRARY_VALIDATE_BLOCK,        true, false, false, WSAEWOULDBLOCK_CODE, false, 0, 0,
     true,  ErrorReport::CodeInMainCommand, true};
 
+// The program's Poll waits up to 100 us. Waking a thread that sleeps in the kernel costs tens of
+// microseconds (an interrupt to an idle processor, more under virtualisation), about as long as
+// a loopback round trip. Right after a packet the next one usually follows within that time, so
+// the first half of the wait checks readiness without sleeping; a quiet line sleeps the whole
+// wait at once, so an idle worker still does not spin.
 inline constexpr BuildProfile kProgramProfile{
-    16376, &PROGRAM_VALIDATE_BLOCK,          false, true, true, WSAEINPROGRESS_CODE, true, 100,
+    16376, &PROGRAM_VALIDATE_BLOCK,          false, true, true, WSAEINPROGRESS_CODE, true, 100, 50,
     false, ErrorReport::FixedCommandAndText, false};
 
 #if defined(QUORLINK_PROGRAM_BUILD)

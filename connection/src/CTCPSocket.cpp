@@ -1,5 +1,6 @@
 #include "CTCPSocket.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -190,12 +191,48 @@ int32_t CTCPSocket::OnEventSocketClose() {
 }
 
 int32_t CTCPSocket::Poll() {
+    const long wait = kProfile.pollWaitMicroseconds;
+    const long busy = m_bDataSeen ? std::min(kProfile.pollBusyMicroseconds, wait) : 0;
+    const int ready = waitReadable(busy, wait);
+    int32_t result = POLL_NOT_SET;
+    if (ready == -1) {
+        result = POLL_ERROR;
+    } else if (ready == 0) {
+        result = POLL_IDLE;
+    } else if (m_socket == INVALID_SOCKET) {
+        result = POLL_ERROR;
+    } else if (platform::readSetContains(m_readSet, m_socket)) {
+        result = POLL_READABLE;
+    }
+    m_bDataSeen = result == POLL_READABLE;
+    return result;
+}
+
+int CTCPSocket::waitReadable(long busyMicroseconds, long waitMicroseconds) {
+    if (busyMicroseconds > 0) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point busyEnd = start + std::chrono::microseconds(busyMicroseconds);
+        Clock::time_point now = start;
+        int ready = 0;
+        for (;;) {
+            platform::resetReadSet(m_readSet, m_socket);
+            ready = platform::selectReadable(m_readSet, 0);
+            now = Clock::now();
+            if (ready != 0 || now >= busyEnd) break;
+            // Let any other thread waiting for this processor go first (the peer, on a small machine).
+            platform::sleepMilliseconds(0);
+        }
+        const auto spent = std::chrono::duration_cast<std::chrono::microseconds>(now - start).count();
+        if (ready != 0 || spent >= waitMicroseconds) return ready;
+        waitMicroseconds -= static_cast<long>(spent);
+    }
     platform::resetReadSet(m_readSet, m_socket);
-    const int ready = platform::selectReadable(m_readSet, kProfile.pollWaitMicroseconds);
-    if (ready == -1) return POLL_ERROR;
-    if (ready == 0) return POLL_IDLE;
-    if (m_socket == INVALID_SOCKET) return POLL_ERROR;
-    return platform::readSetContains(m_readSet, m_socket) ? POLL_READABLE : POLL_NOT_SET;
+    const int ready = platform::selectReadable(m_readSet, waitMicroseconds);
+    // A poll that does not wait is called again at once: let any other thread waiting for this
+    // processor go first, so that continuous polling does not hold up the peer on a small machine.
+    if (ready == 0 && waitMicroseconds == 0) platform::sleepMilliseconds(0);
+    return ready;
 }
 
 int32_t CTCPSocket::Recv(uint8_t* buffer, int32_t length, int32_t flags) {

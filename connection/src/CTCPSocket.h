@@ -5,7 +5,8 @@
 // seconds for a pending connect and polls without waiting; on an IPv6-only network (the NAT64
 // probe host resolves to IPv6) it reaches IPv4 literals through the NAT64 prefix. The program
 // build (BuildProfile.h) uses blocking sockets, connects literals over IPv4 directly and polls
-// with a 100-microsecond wait.
+// with a wait of at most 100 microseconds; right after data the first part of that wait checks
+// without sleeping, since waking a sleeping thread takes about as long as a loopback round trip.
 //
 // Traces go to the console; a failed socket creation goes to the service log (library build).
 //
@@ -46,6 +47,7 @@ public:
     bool OnEventSocketConnetByIP(const char* dottedIPv4, uint16_t port);
     // Completes a connect that did not finish at once.
     bool OnEventSocketConnet();
+    // One of the four PollResult values; waits as the build does (see above).
     int32_t Poll();
     // -1 without a socket, else the result of recv.
     int32_t Recv(uint8_t* buffer, int32_t length, int32_t flags);
@@ -59,9 +61,13 @@ public:
 private:
     // Connects m_socket to address; completes a pending connect as the build does.
     bool connectTo(const sockaddr* address, int length);
+    // select for readability, waiting at most waitMicroseconds; the first busyMicroseconds of the
+    // wait are spent checking without sleeping. Result as platform::selectReadable.
+    int waitReadable(long busyMicroseconds, long waitMicroseconds);
 
     SOCKET m_socket;                              // INVALID_SOCKET: none
     quorlink::platform::SocketReadSet m_readSet;  // rebuilt by every Poll
     addrinfo* m_pAddrResult = nullptr;            // result of resolving a host name; freed by Connect
     addrinfo m_hints{};                           // any family, stream, TCP
+    bool m_bDataSeen = false;                     // the last Poll found data (worker thread only)
 };
