@@ -6,12 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "LuaRegistration.h"
+#include "TestScriptHost.h"
 #include "base/AutoreleasePool.h"
-#include "base/ScriptSupport.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
-#include "lua/LuaModuleRegister.h"
 
 namespace {
 
@@ -90,11 +86,7 @@ end
 
 lua_State* startScripts() {
     static lua_State* state = [] {
-        cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
-        cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        lua_State* L = engine->getLuaStack()->getLuaState();
-        lua_module_register(L);
-        registerCustomLuaFunctions();
+        lua_State* L = test_support::startScriptHost();
         lua_settop(L, 0);
         if (luaL_dostring(L, kScript) != 0) {
             std::fprintf(stderr, "benchmark script: %s\n", lua_tostring(L, -1));

@@ -12,13 +12,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
 
 #include "Packer.h"
 #include "ProgramProcess.h"
+#include "TempFolder.h"
 
 namespace {
 
@@ -40,23 +40,16 @@ const char kMinimalMain[] = R"(
 
 double g_minimalSeconds = 0.0;  // last mean of the reference, for the ratio
 
-// A temporary folder holding the minimal project, removed at exit.
+// The minimal project in a temporary folder, removed at exit.
 struct MinimalProject {
-    std::filesystem::path dir;
+    test_support::TempFolder folder{"velmora-bench"};
+    bool ok = false;
     MinimalProject() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-        const std::filesystem::path plain = dir / "plain-main.lua";
-        std::ofstream(plain) << kMinimalMain;
-        std::filesystem::create_directories(dir / "w");
-        ok = velmora::packPath(plain.string(), (dir / "base/src/main.lua").string()).ok;
+        const std::string plain = folder.write("plain-main.lua", kMinimalMain);
+        std::filesystem::create_directories(folder / "w");
+        ok = velmora::packPath(plain, folder / "base/src/main.lua").ok;
         std::filesystem::remove(plain);
     }
-    ~MinimalProject() {
-        std::error_code ignored;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-    }
-    bool ok = false;
 };
 
 // Seconds from start to the first-frame line; negative when it did not come.
@@ -107,7 +100,7 @@ void Minimal(benchmark::State& state) {
         state.SkipWithError("cannot pack the minimal project");
         return;
     }
-    const std::string dir = project.dir.string();
+    const std::string& dir = project.folder.path();
     runCase(state, {"-workdir", dir, "-writable-path", dir + "/w", "-resolution", "640x360"}, {},
             dir + "/velmora.log", &g_minimalSeconds);
 }

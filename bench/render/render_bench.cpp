@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 #include "2d/DrawNode.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
 #include "BmpTexture.h"
 #include "ScreenCapture.h"
+#include "TempFolder.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "platform/GLViewImpl.h"
@@ -94,18 +94,14 @@ void BM_CaptureReadBack(benchmark::State& state) {
     if (g_plainSeconds > 0.0) state.counters["vs_plain"] = seconds / g_plainSeconds;
 }
 
+// A smallest BMP file in a temporary folder that is removed when the program ends.
 std::string writeBmp() {
+    static const test_support::TempFolder folder("velmora-bench");
     static const std::string path = [] {
         std::string bytes(BMP_MIN_FILE_BYTES, '\x55');
         bytes[0] = 'B';
         bytes[1] = 'M';
-        std::string name = "/tmp/velmora-bench-XXXXXX";
-        const int fd = mkstemp(&name[0]);
-        if (fd >= 0) {
-            if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) name.clear();
-            close(fd);
-        }
-        return name;
+        return folder.write("sprite.bmp", bytes);
     }();
     return path;
 }

@@ -9,12 +9,8 @@
 
 #include "CCmd_Data.h"
 #include "LuaApi.h"
-#include "LuaRegistration.h"
+#include "TestScriptHost.h"
 #include "base/AutoreleasePool.h"
-#include "base/ScriptSupport.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaModuleRegister.h"
-#include "lua/LuaStack.h"
 
 namespace {
 
@@ -61,11 +57,7 @@ private:
 
 lua_State* startScripts() {
     static lua_State* state = [] {
-        cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
-        cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        lua_State* L = engine->getLuaStack()->getLuaState();
-        lua_module_register(L);
-        registerCustomLuaFunctions();
+        lua_State* L = test_support::startScriptHost();
         lua_settop(L, 0);
         if (luaL_dostring(L, kSetup) != 0) std::abort();
         return L;

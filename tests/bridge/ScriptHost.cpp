@@ -2,25 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "LuaApi.h"
-#include "LuaRegistration.h"
+#include "LuaChunks.h"
+#include "TempFolder.h"
+#include "TestScriptHost.h"
 #include "base/Director.h"
 #include "quorlink/IQuorlink.h"
 
 namespace bridge_test {
 
 namespace {
-
-std::string readScript(const std::string& name) {
-    std::ifstream in(std::string(BRIDGE_TEST_SCRIPTS) + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // Runs a chunk and leaves its single result (or the error message) on the stack; true on success.
 bool callChunk(lua_State* L, const std::string& chunk, int results) {
@@ -38,11 +31,11 @@ ScriptHost& ScriptHost::get() {
 }
 
 ScriptHost::ScriptHost() {
-    registerCustomLuaFunctions();
+    test_support::startScriptHost();
     m_kernel = std::make_unique<CClientKernel>();
     m_kernel->init();
     if (IQuorlink* service = GetQuorlink()) service->SetLog(m_kernel.get());
-    run(readScript("prelude.lua"));
+    run(test_support::readFile(std::string(BRIDGE_TEST_SCRIPTS) + "/prelude.lua"));
 }
 
 lua_State* ScriptHost::state() const {
@@ -50,28 +43,12 @@ lua_State* ScriptHost::state() const {
 }
 
 void ScriptHost::run(const std::string& chunk) {
-    lua_State* L = state();
-    const int top = lua_gettop(L);
-    if (!callChunk(L, chunk, 0)) {
-        const char* message = lua_tostring(L, -1);
-        ADD_FAILURE() << "Lua error: " << (message ? message : "?") << "\nin:\n" << chunk;
-    }
-    lua_settop(L, top);
+    const std::string error = test_support::runChunk(state(), chunk, "=test");
+    if (!error.empty()) ADD_FAILURE() << "Lua error: " << error << "\nin:\n" << chunk;
 }
 
 std::string ScriptHost::eval(const std::string& expression) {
-    lua_State* L = state();
-    const int top = lua_gettop(L);
-    std::string result;
-    if (callChunk(L, "return tostring(" + expression + ")", 1)) {
-        const char* text = lua_tostring(L, -1);
-        result = text ? text : "<nil>";
-    } else {
-        const char* message = lua_tostring(L, -1);
-        result = std::string("<error: ") + (message ? message : "?") + ">";
-    }
-    lua_settop(L, top);
-    return result;
+    return test_support::evalText(state(), expression);
 }
 
 double ScriptHost::number(const std::string& expression) {

@@ -1,5 +1,5 @@
-// The script side of the bridge tests: the program's one Lua state with the native API registered,
-// the program's bridge, and frames driven by hand.
+// The script side of the bridge tests: the program's one Lua state started by the shared test script
+// host, the program's bridge, and frames driven by hand.
 //
 // A frame is what the program's per-frame step does with the bridge (pumpMessages) followed by the
 // director's frame, which drains the autorelease pool. Waits run frames until a Lua condition holds

@@ -1,12 +1,10 @@
 // The script side of CCmd_Data, Integer64 and the UTF fields: Lua test scripts (lua/*.lua) run in the
-// real script engine, started as the program starts it (engine bindings, then the program's API).
+// real script engine, started as the program starts it (the shared test script host).
 //
 // Test-only global: endFrame() runs one frame of the Director, which drains the autorelease pool, so
 // a script can see what happens to objects it did not retain.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -14,64 +12,33 @@
 #include "CCmd_Data.h"
 #include "Integer64.h"
 #include "LuaApi.h"
-#include "LuaRegistration.h"
+#include "LuaChunks.h"
+#include "TempFolder.h"
+#include "TestScriptHost.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
-#include "base/ScriptSupport.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaStack.h"
-#include "lua/LuaModuleRegister.h"
 #include "lua/LuaTypeMaps.h"
 
 namespace {
 
-int endFrame(lua_State*) {
-    cocos2d::Director::getInstance()->mainLoop(1.0f / 60);
-    return 0;
-}
-
 lua_State* startHost() {
     static lua_State* state = [] {
-        cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
-        cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        lua_State* L = engine->getLuaStack()->getLuaState();
-        lua_module_register(L);
-        registerCustomLuaFunctions();
-        lua_register(L, "endFrame", endFrame);
+        lua_State* L = test_support::startScriptHost();
+        lua_register(L, "endFrame", test_support::runFrameNative);
         return L;
     }();
     return state;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-/// Runs one chunk with a traceback on error; returns the error text, empty when it ran through.
-std::string runChunk(lua_State* L, const std::string& source, const std::string& name) {
-    const int top = lua_gettop(L);
-    lua_getglobal(L, "debug");
-    lua_getfield(L, -1, "traceback");
-    lua_remove(L, -2);
-    std::string error;
-    if (luaL_loadbuffer(L, source.data(), source.size(), ("@" + name).c_str()) != 0 ||
-        lua_pcall(L, 0, 0, top + 1) != 0) {
-        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error without a message";
-    }
-    lua_settop(L, top);
-    return error;
 }
 
 /// Runs the harness and one test script; returns every failure it recorded, one a line.
 std::string runTestScript(const std::string& name) {
     lua_State* L = startHost();
     const std::string dir = std::string(CLASSES_TEST_SOURCE_DIR) + "/lua/";
-    const std::string harness = readFile(dir + "harness.lua");
-    const std::string script = readFile(dir + name);
+    const std::string harness = test_support::readFile(dir + "harness.lua");
+    const std::string script = test_support::readFile(dir + name);
     if (harness.empty() || script.empty()) return "cannot read " + name;
-    std::string report = runChunk(L, harness, "harness.lua");
-    if (report.empty()) report = runChunk(L, script, name);
+    std::string report = test_support::runChunk(L, harness, "@harness.lua");
+    if (report.empty()) report = test_support::runChunk(L, script, "@" + name);
     lua_getglobal(L, "TEST_FAILURES");
     const size_t count = lua_objlen(L, -1);
     for (size_t i = 1; i <= count; ++i) {

@@ -10,12 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "TempFolder.h"
 #include "TestSupport.h"
 #include "base/FileUtils.h"
 #include "base/Plist.h"
 
 using namespace cocos2d;
-using enginetest::TempFolder;
+using test_support::TempFolder;
 
 namespace {
 
@@ -31,7 +32,7 @@ struct FileUtilsTest : ::testing::Test {
         savedSearch = fu->getSearchPaths();
         savedWritable = fu->getWritablePath();
         fu->setSearchPaths({});
-        fu->setDefaultResourceRootPath(tmp.path());
+        fu->setDefaultResourceRootPath(tmp.dir());
         fu->setPopupNotify(false);
     }
     void TearDown() override {
@@ -40,7 +41,7 @@ struct FileUtilsTest : ::testing::Test {
         fu->setWritablePath(savedWritable);
         fu->setPopupNotify(true);
     }
-    std::string at(const std::string& rel) const { return tmp.path() + rel; }
+    std::string at(const std::string& rel) const { return tmp.dir() + rel; }
 
     TempFolder tmp;
     FileUtils* fu = nullptr;
@@ -147,7 +148,7 @@ TEST_F(FileUtilsTest, RemoveRenameAndSize) {
 
     writeRaw(at("old.txt"), "content");
     writeRaw(at("target.txt"), "replaced");
-    EXPECT_TRUE(fu->renameFile(tmp.path(), "old.txt", "target.txt"));
+    EXPECT_TRUE(fu->renameFile(tmp.dir(), "old.txt", "target.txt"));
     EXPECT_EQ(fu->getStringFromFile(at("target.txt")), "content");
     EXPECT_FALSE(fu->isFileExist(at("old.txt")));
     EXPECT_TRUE(fu->renameFile(at("target.txt"), at("moved.txt")));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -29,28 +28,6 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override { cocos2d::Director::getInstance()->reset(); }
     void TearDown() override { cocos2d::Director::getInstance()->reset(); }
-};
-
-/// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-engine-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        _path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    /// The folder, ending with "/".
-    std::string path() const { return _path + "/"; }
-
-private:
-    std::string _path;
 };
 
 }  // namespace enginetest

@@ -1,7 +1,8 @@
 // The application delegate driven in-process: its start-up with the real Lua engine on a packed project
 // in a temporary folder, the script-error event and g_LuaErrorHandle, background and foreground with the
 // background handler, and the per-frame step pumping the real connection service into scripts. Frames
-// are run by hand on the Director; no window is needed.
+// are run by hand on the Director; no window is needed. The delegate starts the script engine itself, so
+// only the shared Lua helpers are used here, not the shared script host.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "AppDelegate.h"
 #include "LuaApi.h"
+#include "LuaChunks.h"
 #include "TestProject.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
@@ -55,26 +57,12 @@ protected:
 
     // tostring of a Lua expression, "<error: ...>" when it fails.
     std::string eval(const std::string& expression) {
-        lua_State* L = getScriptState();
-        const int top = lua_gettop(L);
-        const std::string chunk = "return tostring(" + expression + ")";
-        std::string result;
-        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") == 0 && lua_pcall(L, 0, 1, 0) == 0) {
-            result = lua_tostring(L, -1) ? lua_tostring(L, -1) : "<nil>";
-        } else {
-            result = std::string("<error: ") + (lua_tostring(L, -1) ? lua_tostring(L, -1) : "?") + ">";
-        }
-        lua_settop(L, top);
-        return result;
+        return test_support::evalText(getScriptState(), expression);
     }
 
     void run(const std::string& chunk) {
-        lua_State* L = getScriptState();
-        const int top = lua_gettop(L);
-        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "=test") != 0 || lua_pcall(L, 0, 0, 0) != 0) {
-            ADD_FAILURE() << "Lua error: " << lua_tostring(L, -1);
-        }
-        lua_settop(L, top);
+        const std::string error = test_support::runChunk(getScriptState(), chunk, "=test");
+        if (!error.empty()) ADD_FAILURE() << "Lua error: " << error;
     }
 
     bool perFrameStepScheduled() const {

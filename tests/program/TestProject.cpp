@@ -1,46 +1,17 @@
 #include "TestProject.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <stdexcept>
 
 #include "Packer.h"
 
 namespace program_test {
 
-namespace {
+using test_support::readFile;
+using test_support::writeFile;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    const std::filesystem::path file(path);
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::string makeTempFolder(const char* name) {
-    std::string pattern = (std::filesystem::temp_directory_path() / name).string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-}  // namespace
-
-TestProject::TestProject() : m_dir(makeTempFolder("velmora-program-XXXXXX")) {
+TestProject::TestProject() {
     std::filesystem::create_directories(writable());
-}
-
-TestProject::~TestProject() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
 }
 
 void TestProject::writeConfig(const std::string& json) const {
@@ -53,12 +24,9 @@ void TestProject::writePlain(const std::string& relativePath, const std::string&
 
 void TestProject::addScript(const std::string& relativePath, const std::string& source) const {
     // Packed from a plain copy outside the project, so the project holds the packed form only.
-    const std::string staging = makeTempFolder("velmora-plain-XXXXXX");
-    const std::string plain = staging + "/script.lua";
-    writeFile(plain, source);
+    const test_support::TempFolder staging("velmora-plain");
+    const std::string plain = staging.write("script.lua", source);
     const velmora::PackResult result = velmora::packPath(plain, path(relativePath));
-    std::error_code ignored;
-    std::filesystem::remove_all(staging, ignored);
     if (!result.ok) throw std::runtime_error("packing " + relativePath + ": " + result.error);
 }
 
@@ -72,7 +40,7 @@ void TestProject::setMain(const std::string& source) const {
 }
 
 std::vector<std::string> TestProject::arguments() const {
-    return {"-workdir", m_dir, "-writable-path", writable(), "-resolution", "320x200"};
+    return {"-workdir", dir(), "-writable-path", writable(), "-resolution", "320x200"};
 }
 
 bool TestProject::readResults(rapidjson::Document* document, const std::string& file) const {

@@ -9,23 +9,21 @@
 
 #include <rapidjson/document.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "TempFolder.h"
 
 namespace program_test {
 
 class TestProject {
 public:
     TestProject();
-    ~TestProject();
-    TestProject(const TestProject&) = delete;
-    TestProject& operator=(const TestProject&) = delete;
 
-    const std::string& dir() const { return m_dir; }
+    const std::string& dir() const { return m_folder.path(); }
     /// The writable path the default arguments name (made by the constructor).
-    std::string writable() const { return m_dir + "/w"; }
-    std::string path(const std::string& name) const { return m_dir + "/" + name; }
+    std::string writable() const { return m_folder / "w"; }
+    std::string path(const std::string& name) const { return m_folder / name; }
 
     void writeConfig(const std::string& json) const;
     /// Writes a plain file (not packed).
@@ -44,7 +42,7 @@ public:
     bool readResults(rapidjson::Document* document, const std::string& file = std::string()) const;
 
 private:
-    std::string m_dir;
+    test_support::TempFolder m_folder{"velmora-program"};
 };
 
 /// The text of a file of the test scripts' folder (tests/program/scripts).

@@ -137,7 +137,7 @@ TEST_F(BmpTest, LoadLogsWhyAFileIsRefused) {
     }
     testing::internal::CaptureStdout();
     std::unique_ptr<unsigned char[]> block;
-    EXPECT_FALSE(loadBmpPixels(_folder.path() + "missing.bmp", &block));
+    EXPECT_FALSE(loadBmpPixels(_folder.dir() + "missing.bmp", &block));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("missing.bmp not exist!"), std::string::npos);
 }
 
@@ -153,10 +153,10 @@ TEST_F(BmpTest, OneTexturePerPathTextAndFailuresLeaveTheMapAlone) {
     _folder.write("face.bmp", "gone");
     EXPECT_EQ(bmpTextureForPath(map(), path), texture);
     // Another spelling of the same file is another entry (and reads the file, now bad).
-    EXPECT_EQ(bmpTextureForPath(map(), _folder.path() + "./face.bmp"), nullptr);
+    EXPECT_EQ(bmpTextureForPath(map(), _folder.dir() + "./face.bmp"), nullptr);
     EXPECT_EQ(map().size(), 1u);
     _folder.write("face.bmp", solidBmp(1, 1, 1));
-    Texture2D* other = bmpTextureForPath(map(), _folder.path() + "./face.bmp");
+    Texture2D* other = bmpTextureForPath(map(), _folder.dir() + "./face.bmp");
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, texture);
     EXPECT_EQ(map().size(), 2u);

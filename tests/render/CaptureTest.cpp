@@ -31,7 +31,7 @@ class CaptureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         _oldWritable = FileUtils::getInstance()->getWritablePath();
-        FileUtils::getInstance()->setWritablePath(_folder.path());
+        FileUtils::getInstance()->setWritablePath(_folder.dir());
         // The window shows black with a 99 x 50 area at (10, 20): its top row white, the rest red, and a
         // green pixel at its bottom-left corner.
         Scene* scene = Scene::create();
@@ -65,7 +65,7 @@ TEST_F(CaptureTest, CapturesTheAreaUprightWithTheRightSizeAndOrigin) {
     ASSERT_TRUE(render_test::runFramesUntil([&] { return !answers.empty(); }));
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_TRUE(answers[0].succeed);
-    EXPECT_EQ(answers[0].path, _folder.path() + "shot.png");  // the writable path followed by the name
+    EXPECT_EQ(answers[0].path, _folder.dir() + "shot.png");  // the writable path followed by the name
     EXPECT_FALSE(g_capturing);
     EXPECT_EQ(g_captureListener, nullptr);
 
@@ -84,7 +84,7 @@ TEST_F(CaptureTest, CapturesTheAreaUprightWithTheRightSizeAndOrigin) {
 TEST_F(CaptureTest, SecondRequestOfAFrameIsDroppedAndAbsoluteNamesStay) {
     std::vector<Answer> first;
     std::vector<Answer> second;
-    const std::string absolute = _folder.path() + "absolute.jpg";
+    const std::string absolute = _folder.dir() + "absolute.jpg";
     captureScreenArea(recordInto(&first), absolute, Rect(0, 0, 16, 16));
     captureScreenArea(recordInto(&second), "dropped.png", Rect(0, 0, 16, 16));
     ASSERT_TRUE(render_test::runFramesUntil([&] { return !first.empty(); }));
@@ -93,7 +93,7 @@ TEST_F(CaptureTest, SecondRequestOfAFrameIsDroppedAndAbsoluteNamesStay) {
     EXPECT_TRUE(first[0].succeed);
     EXPECT_EQ(first[0].path, absolute);
     EXPECT_TRUE(second.empty());
-    EXPECT_FALSE(FileUtils::getInstance()->isFileExist(_folder.path() + "dropped.png"));
+    EXPECT_FALSE(FileUtils::getInstance()->isFileExist(_folder.dir() + "dropped.png"));
 }
 
 TEST_F(CaptureTest, ARequestWhoseReadBackComesDuringASaveIsAnsweredFalseAtOnce) {
@@ -118,7 +118,7 @@ TEST_F(CaptureTest, ARequestWhoseReadBackComesDuringASaveIsAnsweredFalseAtOnce) 
     // The first capture goes on and completes normally.
     ASSERT_TRUE(render_test::runFramesUntil([&] { return !first.empty(); }));
     EXPECT_TRUE(first[0].succeed);
-    EXPECT_EQ(first[0].path, _folder.path() + "first.png");
+    EXPECT_EQ(first[0].path, _folder.dir() + "first.png");
     EXPECT_FALSE(g_capturing);
 }
 
@@ -147,6 +147,6 @@ TEST_F(CaptureTest, BadAreasAreRefusedWithFalse) {
     captureScreenArea(recordInto(&answers), "empty.png", Rect(0, 0, 0, 0));
     ASSERT_TRUE(render_test::runFramesUntil([&] { return !answers.empty(); }));
     EXPECT_FALSE(answers[0].succeed);
-    EXPECT_EQ(answers[0].path, _folder.path() + "empty.png");
-    EXPECT_FALSE(FileUtils::getInstance()->isFileExist(_folder.path() + "empty.png"));
+    EXPECT_EQ(answers[0].path, _folder.dir() + "empty.png");
+    EXPECT_FALSE(FileUtils::getInstance()->isFileExist(_folder.dir() + "empty.png"));
 }

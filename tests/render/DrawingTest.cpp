@@ -200,8 +200,8 @@ TEST_F(DrawingTest, SpriteCreateFromFileUsesTheTextureCache) {
     EXPECT_EQ(texture->getReferenceCount(), held - 1);       // the sprites keep theirs
     EXPECT_NE(Sprite::create(path)->getTexture(), texture);  // read again
 
-    EXPECT_EQ(Sprite::create(folder.path() + "missing.png"), nullptr);
+    EXPECT_EQ(Sprite::create(folder.dir() + "missing.png"), nullptr);
     folder.write("text.png", "not a picture");
-    EXPECT_EQ(Sprite::create(folder.path() + "text.png"), nullptr);
+    EXPECT_EQ(Sprite::create(folder.dir() + "text.png"), nullptr);
     cache->removeAllTextures();
 }

@@ -28,8 +28,8 @@ protected:
     void SetUp() override {
         render_test::startScriptHost();
         _oldWritable = FileUtils::getInstance()->getWritablePath();
-        FileUtils::getInstance()->setWritablePath(_folder.path() + "writable/");
-        FileUtils::getInstance()->createDirectory(_folder.path() + "writable/");
+        FileUtils::getInstance()->setWritablePath(_folder.dir() + "writable/");
+        FileUtils::getInstance()->createDirectory(_folder.dir() + "writable/");
     }
     void TearDown() override {
         FileUtils::getInstance()->setWritablePath(_oldWritable);
@@ -102,7 +102,7 @@ TEST_F(ImageServicesTest, PixelHolderReadsFromTheBottomRowAndKeepsItsImageOnFail
     EXPECT_EQ(holder.getPath(), first);
     EXPECT_EQ(holder.getPixel(0, 0), 0u);
     EXPECT_FALSE(holder.load(first));
-    EXPECT_FALSE(holder.load(_folder.path() + "missing.png"));
+    EXPECT_FALSE(holder.load(_folder.dir() + "missing.png"));
     // Another good path makes it readable again; clear forgets it, and then the first loads again.
     ASSERT_TRUE(holder.load(second));
     EXPECT_EQ(holder.getPixel(0, 0), 0x04030201u);
@@ -179,22 +179,22 @@ TEST_F(ImageServicesTest, ResizeLaysTheImageIntoTheSquareAndMovesTheFile) {
         EXPECT_FALSE(FileUtils::getInstance()->isFileExist(saved)) << "moved away before the call";
         results.push_back({saved, destination});
     };
-    ASSERT_TRUE(resizeImageFile(wide, _folder.path() + "wide-50.png", 50.9, record));
+    ASSERT_TRUE(resizeImageFile(wide, _folder.dir() + "wide-50.png", 50.9, record));
     ASSERT_TRUE(render_test::runFramesUntil([&] { return results.size() == 1; }));
-    ASSERT_TRUE(resizeImageFile(tall, _folder.path() + "tall-50.png", 50, record));
+    ASSERT_TRUE(resizeImageFile(tall, _folder.dir() + "tall-50.png", 50, record));
     ASSERT_TRUE(render_test::runFramesUntil([&] { return results.size() == 2; }));
-    EXPECT_EQ(results[0].saved, _folder.path() + "writable/tmp.png");
-    EXPECT_EQ(results[0].destination, _folder.path() + "wide-50.png");
+    EXPECT_EQ(results[0].saved, _folder.dir() + "writable/tmp.png");
+    EXPECT_EQ(results[0].destination, _folder.dir() + "wide-50.png");
 
     Image* image = new Image();
-    ASSERT_TRUE(image->initWithImageFile(_folder.path() + "wide-50.png"));
+    ASSERT_TRUE(image->initWithImageFile(_folder.dir() + "wide-50.png"));
     EXPECT_EQ(image->getWidth(), 50);
     EXPECT_EQ(image->getHeight(), 50);
     EXPECT_TRUE(render_test::pixelNear(image, 10, 10, {0, 0, 0, 0}, 0));  // upper rows transparent
     EXPECT_TRUE(render_test::pixelNear(image, 10, 24, {0, 0, 0, 0}, 0));
     EXPECT_TRUE(render_test::pixelNear(image, 10, 30, {255, 0, 0, 255}, 1));  // lower 25 rows: the image
     EXPECT_TRUE(render_test::pixelNear(image, 40, 49, {0, 0, 255, 255}, 1));
-    ASSERT_TRUE(image->initWithImageFile(_folder.path() + "tall-50.png"));
+    ASSERT_TRUE(image->initWithImageFile(_folder.dir() + "tall-50.png"));
     EXPECT_EQ(image->getWidth(), 50);
     // Scaled to 50 x 100 from the bottom: only the lower (white) half fits.
     EXPECT_TRUE(render_test::pixelNear(image, 25, 0, {255, 255, 255, 255}, 1));
@@ -204,7 +204,7 @@ TEST_F(ImageServicesTest, ResizeLaysTheImageIntoTheSquareAndMovesTheFile) {
     // An empty destination: the file stays where the engine saved it and nobody is told.
     ASSERT_TRUE(resizeImageFile(wide, "", 8, record));
     ASSERT_TRUE(render_test::runFramesUntil(
-        [&] { return FileUtils::getInstance()->isFileExist(_folder.path() + "writable/tmp.png"); }));
+        [&] { return FileUtils::getInstance()->isFileExist(_folder.dir() + "writable/tmp.png"); }));
     for (int i = 0; i < 3; ++i) Director::getInstance()->mainLoop(1.0f / 60.0f);
     EXPECT_EQ(results.size(), 2u);
 }
@@ -216,13 +216,13 @@ TEST_F(ImageServicesTest, ResizeRefusesBadRequests) {
     const std::string notAnImage = _folder.write("text.png", "plain text");
     bool called = false;
     auto record = [&](const std::string&, const std::string&) { called = true; };
-    const std::string destination = _folder.path() + "out.png";
+    const std::string destination = _folder.dir() + "out.png";
     EXPECT_FALSE(resizeImageFile(source, destination, 0.99, record));
     EXPECT_FALSE(resizeImageFile(source, destination, -5, record));
     EXPECT_FALSE(resizeImageFile(source, destination, std::nan(""), record));
     EXPECT_FALSE(resizeImageFile(source, destination, 1e300, record));
     EXPECT_FALSE(resizeImageFile(source, destination, 1e6, record));  // no render texture that large
-    EXPECT_FALSE(resizeImageFile(_folder.path() + "missing.png", destination, 10, record));
+    EXPECT_FALSE(resizeImageFile(_folder.dir() + "missing.png", destination, 10, record));
     EXPECT_FALSE(resizeImageFile(notAnImage, destination, 10, record));
     for (int i = 0; i < 3; ++i) Director::getInstance()->mainLoop(1.0f / 60.0f);
     EXPECT_FALSE(called);

@@ -35,19 +35,19 @@ TEST(ImageTest, PngKeepsEveryByteAndAlphaCanBeDropped) {
     const std::vector<unsigned char> rgba = gradient(7, 5);
     Image* source = new Image();
     ASSERT_TRUE(source->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), 7, 5, 8, false));
-    ASSERT_TRUE(source->saveToFile(folder.path() + "alpha.png", false));
-    ASSERT_TRUE(source->saveToFile(folder.path() + "opaque.PNG", true));
+    ASSERT_TRUE(source->saveToFile(folder.dir() + "alpha.png", false));
+    ASSERT_TRUE(source->saveToFile(folder.dir() + "opaque.PNG", true));
     source->release();
 
     Image* alpha = new Image();
-    ASSERT_TRUE(alpha->initWithImageFile(folder.path() + "alpha.png"));
+    ASSERT_TRUE(alpha->initWithImageFile(folder.dir() + "alpha.png"));
     EXPECT_EQ(alpha->getFileType(), Image::Format::PNG);
     ASSERT_EQ(alpha->getDataLen(), static_cast<ssize_t>(rgba.size()));
     EXPECT_EQ(std::vector<unsigned char>(alpha->getData(), alpha->getData() + alpha->getDataLen()), rgba);
     alpha->release();
 
     Image* opaque = new Image();
-    ASSERT_TRUE(opaque->initWithImageFile(folder.path() + "opaque.PNG"));
+    ASSERT_TRUE(opaque->initWithImageFile(folder.dir() + "opaque.PNG"));
     EXPECT_TRUE(render_test::pixelNear(opaque, 6, 4, {255, 255, 77, 255}, 0));
     EXPECT_TRUE(render_test::pixelNear(opaque, 0, 0, {0, 0, 77, 255}, 0));
     opaque->release();
@@ -58,10 +58,10 @@ TEST(ImageTest, JpegRoundTripIsClose) {
     const std::vector<unsigned char> rgba = gradient(16, 16);
     Image* source = new Image();
     ASSERT_TRUE(source->initWithRawData(rgba.data(), static_cast<ssize_t>(rgba.size()), 16, 16, 8, false));
-    ASSERT_TRUE(source->saveToFile(folder.path() + "photo.jpg"));
+    ASSERT_TRUE(source->saveToFile(folder.dir() + "photo.jpg"));
     source->release();
     Image* photo = new Image();
-    ASSERT_TRUE(photo->initWithImageFile(folder.path() + "photo.jpg"));
+    ASSERT_TRUE(photo->initWithImageFile(folder.dir() + "photo.jpg"));
     EXPECT_EQ(photo->getFileType(), Image::Format::JPG);
     EXPECT_EQ(photo->getWidth(), 16);
     EXPECT_EQ(photo->getHeight(), 16);
@@ -108,7 +108,7 @@ TEST(ImageTest, BadInputIsRefusedAndLeavesTheImageAsItWas) {
         EXPECT_EQ(image->getWidth(), 4) << c.name;
         EXPECT_EQ(image->getDataLen(), 64) << c.name;
     }
-    EXPECT_FALSE(image->initWithImageFile(folder.path() + "missing.png"));
+    EXPECT_FALSE(image->initWithImageFile(folder.dir() + "missing.png"));
     EXPECT_FALSE(image->initWithImageData(nullptr, 10));
 
     // Raw data: sizes and lengths are checked before anything is copied.
@@ -118,12 +118,12 @@ TEST(ImageTest, BadInputIsRefusedAndLeavesTheImageAsItWas) {
     EXPECT_FALSE(image->initWithRawData(rgba.data(), 64, 4, 4, 16));
     EXPECT_FALSE(image->initWithRawData(rgba.data(), 64, 100000, 100000, 8));
     // Saving: only known extensions; a folder that does not exist fails without a crash.
-    EXPECT_FALSE(image->saveToFile(folder.path() + "picture.bmp"));
-    EXPECT_FALSE(image->saveToFile(folder.path() + "no/such/folder/picture.png"));
+    EXPECT_FALSE(image->saveToFile(folder.dir() + "picture.bmp"));
+    EXPECT_FALSE(image->saveToFile(folder.dir() + "no/such/folder/picture.png"));
     image->release();
 
     Image* empty = new Image();
-    EXPECT_FALSE(empty->saveToFile(folder.path() + "empty.png"));
+    EXPECT_FALSE(empty->saveToFile(folder.dir() + "empty.png"));
     EXPECT_EQ(empty->getData(), nullptr);
     empty->release();
 }

@@ -19,32 +19,6 @@
 
 namespace render_test {
 
-TempFolder::TempFolder() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && base[0] ? base : "/tmp") + "/velmora-render-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) std::abort();
-    _path = std::string(buffer.data()) + "/";
-}
-
-TempFolder::~TempFolder() {
-    cocos2d::FileUtils::getInstance()->removeDirectory(_path);
-}
-
-std::string TempFolder::write(const std::string& name, const std::string& bytes) const {
-    cocos2d::Data data;
-    data.copy(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<ssize_t>(bytes.size()));
-    const std::string full = _path + name;
-    if (bytes.empty()) {
-        FILE* file = std::fopen(full.c_str(), "wb");
-        if (file) std::fclose(file);
-    } else {
-        cocos2d::FileUtils::getInstance()->writeDataToFile(data, full);
-    }
-    return full;
-}
-
 std::ostream& operator<<(std::ostream& out, const Pixel& p) {
     return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared pieces of the render tests: one real window (GL context) for the whole test program, a
-// temporary folder, and helpers that draw a node into a render texture and read its pixels back.
+// Shared pieces of the render tests: one real window (GL context) for the whole test program, and
+// helpers that draw a node into a render texture and read its pixels back.
 
 #include <cstdint>
 #include <functional>
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TempFolder.h"
 #include "math/Mat4.h"
 
 namespace cocos2d {
@@ -27,21 +28,8 @@ constexpr int kWindowHeight = 240;
 /// The window made by the test environment (see RenderTestMain.cpp).
 cocos2d::GLViewImpl* window();
 
-/// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    /// The folder's path, ending with "/".
-    const std::string& path() const { return _path; }
-    /// Writes bytes to a file in the folder; returns its full path.
-    std::string write(const std::string& name, const std::string& bytes) const;
-
-private:
-    std::string _path;
-};
+/// The temporary folder of the tests (tests/support).
+using test_support::TempFolder;
 
 /// An RGBA pixel.
 struct Pixel {

@@ -27,7 +27,7 @@ class SaveAndTaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
         _oldWritable = FileUtils::getInstance()->getWritablePath();
-        FileUtils::getInstance()->setWritablePath(_folder.path());
+        FileUtils::getInstance()->setWritablePath(_folder.dir());
     }
     void TearDown() override {
         FileUtils::getInstance()->setWritablePath(_oldWritable);
@@ -62,14 +62,14 @@ TEST_F(SaveAndTaskTest, SaveWritesUnderTheWritablePathAndCallsBackOnALaterFrame)
         saved.push_back(path);
         EXPECT_TRUE(FileUtils::getInstance()->isFileExist(path));  // written before the call
     }));
-    ASSERT_TRUE(target->saveToFile(_folder.path() + "absolute.png", false,
+    ASSERT_TRUE(target->saveToFile(_folder.dir() + "absolute.png", false,
                                    [&](RenderTexture*, const std::string& p) { saved.push_back(p); }));
     EXPECT_TRUE(saved.empty());                  // nothing happens before the next render
     EXPECT_EQ(target->getReferenceCount(), 4u);  // the pool's, ours and one per queued save
     ASSERT_TRUE(render_test::runFramesUntil([&] { return saved.size() == 2; }));
     EXPECT_TRUE(onMainThread);
-    EXPECT_EQ(saved[0], _folder.path() + "shot.png");
-    EXPECT_EQ(saved[1], _folder.path() + "absolute.png");
+    EXPECT_EQ(saved[0], _folder.dir() + "shot.png");
+    EXPECT_EQ(saved[1], _folder.dir() + "absolute.png");
 
     Image* image = new Image();
     ASSERT_TRUE(image->initWithImageFile(saved[0]));

@@ -1,15 +1,10 @@
 #include "ScriptTestHost.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "AppDelegate.h"
-#include "LuaRegistration.h"
+#include "LuaChunks.h"
+#include "TempFolder.h"
+#include "TestScriptHost.h"
 #include "base/Director.h"
-#include "base/ScriptSupport.h"
-#include "lua/LuaEngine.h"
-#include "lua/LuaModuleRegister.h"
-#include "lua/LuaStack.h"
 
 namespace render_test {
 
@@ -24,27 +19,17 @@ int testFrame(lua_State* L) {
     return 0;
 }
 
-constexpr const char* kTraceback = R"(
-__G__TRACKBACK__ = function(message)
-    TEST_LAST_ERROR = debug.traceback(tostring(message), 2)
-    return message
-end
-)";
-
 }  // namespace
 
 lua_State* startScriptHost() {
     static lua_State* state = [] {
-        // Made first: it adds the render layer's bindings that lua_module_register then registers.
+        // Made first: it adds the render layer's bindings that the host's lua_module_register then
+        // registers. It lives until the process ends, like the program's.
         g_application = new AppDelegate();
-        cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
-        cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        lua_State* L = engine->getLuaStack()->getLuaState();
-        lua_module_register(L);
-        registerCustomLuaFunctions();
-        lua_pushcfunction(L, testFrame);
-        lua_setglobal(L, "test_frame");
-        engine->executeString(kTraceback);
+        test_support::ScriptHostOptions options;
+        options.recordErrors = true;
+        lua_State* L = test_support::startScriptHost(options);
+        lua_register(L, "test_frame", testFrame);
         return L;
     }();
     return state;
@@ -57,32 +42,12 @@ AppDelegate* application() {
 
 std::string runLuaTest(const std::string& name, const std::string& folder) {
     lua_State* L = startScriptHost();
-    std::ifstream in(std::string(RENDER_TEST_SOURCE_DIR) + "/lua/" + name, std::ios::binary);
-    if (!in) return "cannot read test script " + name;
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string source = test_support::readFile(std::string(RENDER_TEST_SOURCE_DIR) + "/lua/" + name);
+    if (source.empty()) return "cannot read test script " + name;
     lua_pushstring(L, folder.c_str());
     lua_setglobal(L, "TEST_DIR");
-    lua_pushnil(L);
-    lua_setglobal(L, "TEST_LAST_ERROR");
-    const int top = lua_gettop(L);
-
-    std::string failure;
-    if (luaL_loadbuffer(L, source.data(), source.size(), name.c_str()) != 0) {
-        failure = lua_tostring(L, -1);
-    } else {
-        lua_getglobal(L, "__G__TRACKBACK__");
-        lua_insert(L, -2);
-        if (lua_pcall(L, 0, 1, -2) != 0) {
-            lua_getglobal(L, "TEST_LAST_ERROR");
-            failure = lua_isstring(L, -1) ? lua_tostring(L, -1) : "error without a message";
-            lua_pop(L, 1);
-        } else if (!(lua_isboolean(L, -1) && lua_toboolean(L, -1))) {
-            failure =
-                name + " returned " + (lua_isstring(L, -1) ? lua_tostring(L, -1) : luaL_typename(L, -1));
-        }
-    }
-    lua_settop(L, top);
-    return failure;
+    test_support::takeLastScriptError(L);
+    return test_support::runChunk(L, source, "@" + name, true);
 }
 
 }  // namespace render_test

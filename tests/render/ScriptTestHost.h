@@ -1,8 +1,8 @@
 #pragma once
 
-// The script side of the image tests: the real LuaEngine with the engine bindings and the program's
-// registrations, started once per process after the window exists, with the application object that
-// owns the pixel holder and the BMP texture map. Test-only globals:
+// The script side of the image tests: the shared test script host, started once per process after the
+// window exists, with the application object that owns the pixel holder and the BMP texture map.
+// Test-only globals:
 //
 //   TEST_DIR        the current test's temporary folder (ends with "/")
 //   test_frame([n]) runs n Director frames (default 1), drawing into the window

@@ -28,8 +28,8 @@ protected:
     void SetUp() override {
         render_test::startScriptHost();
         _oldWritable = cocos2d::FileUtils::getInstance()->getWritablePath();
-        cocos2d::FileUtils::getInstance()->setWritablePath(_folder.path() + "writable/");
-        cocos2d::FileUtils::getInstance()->createDirectory(_folder.path() + "writable/");
+        cocos2d::FileUtils::getInstance()->setWritablePath(_folder.dir() + "writable/");
+        cocos2d::FileUtils::getInstance()->createDirectory(_folder.dir() + "writable/");
     }
     void TearDown() override {
         render_test::runFramesUntil([] { return true; });
@@ -46,7 +46,7 @@ protected:
 TEST_F(ScriptsTest, BmpSprites) {
     const std::string face = _folder.write("face.bmp", solidBmp());
     _folder.write("bad.bmp", "GIF89a");
-    EXPECT_EQ(render_test::runLuaTest("bmp_sprites.lua", _folder.path()), "");
+    EXPECT_EQ(render_test::runLuaTest("bmp_sprites.lua", _folder.dir()), "");
     // One texture for the path: the map's reference, two sprites' and the frame's.
     BmpTextureMap& map = render_test::application()->bmpTextureCache;
     ASSERT_EQ(map.size(), 1u);
@@ -58,13 +58,13 @@ TEST_F(ScriptsTest, ImageFunctions) {
                               {{255, 255, 255, 255}, {0, 0, 0, 255}, {9, 8, 7, 128}}};
     render_test::writePng(_folder, "pic.png", 3, 2, [&](int x, int y) { return rows[y][x]; });
     _folder.write("broken.png", "\x89PNG\r\n\x1a\n truncated");
-    EXPECT_EQ(render_test::runLuaTest("image_functions.lua", _folder.path()), "");
+    EXPECT_EQ(render_test::runLuaTest("image_functions.lua", _folder.dir()), "");
 }
 
 TEST_F(ScriptsTest, Resize) {
     render_test::writePng(_folder, "wide.png", 200, 100, [](int, int) { return Pixel{1, 2, 3, 255}; });
     testing::internal::CaptureStdout();
-    const std::string failure = render_test::runLuaTest("resize.lua", _folder.path());
+    const std::string failure = render_test::runLuaTest("resize.lua", _folder.dir());
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(failure, "");
     EXPECT_NE(output.find("call lua fun error:"), std::string::npos) << output;
@@ -73,9 +73,9 @@ TEST_F(ScriptsTest, Resize) {
 
 TEST_F(ScriptsTest, CircleBy) {
     cocos2d::Director::getInstance()->setAnimationInterval(1.0f / 60.0f);
-    EXPECT_EQ(render_test::runLuaTest("circle.lua", _folder.path()), "");
+    EXPECT_EQ(render_test::runLuaTest("circle.lua", _folder.dir()), "");
 }
 
 TEST_F(ScriptsTest, Capture) {
-    EXPECT_EQ(render_test::runLuaTest("capture.lua", _folder.path()), "");
+    EXPECT_EQ(render_test::runLuaTest("capture.lua", _folder.dir()), "");
 }

@@ -17,6 +17,10 @@
 namespace {
 
 using scripttest::writePackedText;
+using test_support::readBytes;
+using test_support::TempFolder;
+using test_support::writeBytes;
+using test_support::writeFile;
 
 cocos2d::LuaStack* stack() {
     return cocos2d::LuaEngine::getInstance()->getLuaStack();
@@ -59,8 +63,8 @@ TEST_F(LoaderTest, MainScriptLookupPrefersLuaThenLuac) {
     const std::vector<std::string> saved = files->getSearchPaths();
     const std::string savedRoot = files->getDefaultResourceRootPath();
     // The root is the test binary's folder, where the build packs the demo project's own main script.
-    files->setDefaultResourceRootPath(folder.path().string());
-    files->addSearchPath(folder.path().string(), true);
+    files->setDefaultResourceRootPath(folder.path());
+    files->addSearchPath(folder.path(), true);
     EXPECT_EQ(engine->executeScriptFile("base/src/main.lua"), 3);
     files->setSearchPaths(saved);
     files->setDefaultResourceRootPath(savedRoot);
@@ -190,7 +194,7 @@ TEST_F(LoaderTest, RequireTriesLuacFirst) {
     writePackedText(folder / "only_source.lua", "return 'from lua'");
     writePackedText(folder / "pkg/sub/leaf.lua", "return 'leaf'");
     writePackedText(folder / "empty.luac", "");
-    writeText(folder / "plain.luac", "return 'plain text'");
+    writeFile(folder / "plain.luac", "return 'plain text'");
     const auto truncated = packedWithKey("return 1", "0123456789abcdef");
     writeBytes(folder / "truncated.luac", std::vector<unsigned char>(truncated.begin(), truncated.end() - 3));
     writeBytes(folder / "tiny.luac", {1, 2, 3});
@@ -200,7 +204,7 @@ TEST_F(LoaderTest, RequireTriesLuacFirst) {
     lua_getfield(L, -1, "path");
     const std::string savedPath = lua_tostring(L, -1);
     lua_pop(L, 2);
-    EXPECT_EQ(scripttest::runTestScript("require.lua", folder.path().string()), "");
+    EXPECT_EQ(scripttest::runTestScript("require.lua", folder.path()), "");
     lua_getglobal(L, "package");
     lua_pushstring(L, savedPath.c_str());
     lua_setfield(L, -2, "path");
@@ -213,7 +217,7 @@ TEST_F(LoaderTest, AddSearchPathAppendsToPackagePath) {
     lua_getfield(L, -1, "path");
     const std::string path = lua_tostring(L, -1);
     lua_pop(L, 2);
-    const std::string entry = ";" + folder.path().string() + "/?.lua";
+    const std::string entry = ";" + folder.path() + "/?.lua";
     ASSERT_GE(path.size(), entry.size());
     EXPECT_EQ(path.substr(path.size() - entry.size()), entry);
     writePackedText(folder / "searched.luac", "return 'found'");

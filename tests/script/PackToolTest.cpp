@@ -16,6 +16,11 @@
 
 namespace {
 
+using test_support::readBytes;
+using test_support::TempFolder;
+using test_support::writeBytes;
+using test_support::writeFile;
+
 struct Outcome {
     int status = -1;
     std::string out;
@@ -61,12 +66,12 @@ protected:
 };
 
 TEST_F(PackToolTest, PacksAFolderTreeThatTheScriptStackRuns) {
-    writeText(work / "game/src/main.lua",
+    writeFile(work / "game/src/main.lua",
               "package.path = GAME_SRC .. '/?.lua'\n"
               "local util = require 'lib.util'\n"
               "return util.double(21)\n");
-    writeText(work / "game/src/lib/util.lua", "return { double = function(x) return 2 * x end }\n");
-    writeText(work / "game/spine/hero.atlas", "hero.png\nsize: 8,8\nhead\n  xy: 0, 0\n");
+    writeFile(work / "game/src/lib/util.lua", "return { double = function(x) return 2 * x end }\n");
+    writeFile(work / "game/spine/hero.atlas", "hero.png\nsize: 8,8\nhead\n  xy: 0, 0\n");
     writeBytes(work / "game/bin/zeros.bin", std::vector<unsigned char>(300, 0));
 
     const Outcome outcome = pack(scratch, {work / "game", work / "packed"});
@@ -91,11 +96,11 @@ TEST_F(PackToolTest, PacksAFolderTreeThatTheScriptStackRuns) {
 }
 
 TEST_F(PackToolTest, PacksOneFileAndHonoursTheConfigKey) {
-    writeText(work / "one.lua", "return 5");
+    writeFile(work / "one.lua", "return 5");
     ASSERT_EQ(pack(scratch, {work / "one.lua", work / "out/one.lua"}).status, 0);
     EXPECT_EQ(decodeFile(work / "out/one.lua"), "return 5");
 
-    writeText(work / "config.json", R"({"init_cfg": {}, "asset_key": "0123456789abcdef"})");
+    writeFile(work / "config.json", R"({"init_cfg": {}, "asset_key": "0123456789abcdef"})");
     ASSERT_EQ(pack(scratch, {"--config", work / "config.json", work / "one.lua", work / "keyed.lua"}).status,
               0);
     EXPECT_EQ(decodeFile(work / "keyed.lua"), "<bad>") << "packed under the project's key, not the default";
@@ -103,7 +108,7 @@ TEST_F(PackToolTest, PacksOneFileAndHonoursTheConfigKey) {
     EXPECT_EQ(decodeFile(work / "keyed.lua"), "return 5");
     velmora::resetAssetKeyToDefault();
 
-    writeText(work / "bad.json", R"({"asset_key": "my-secret-key-that-is-too-long"})");
+    writeFile(work / "bad.json", R"({"asset_key": "my-secret-key-that-is-too-long"})");
     const Outcome bad = pack(scratch, {"--config", work / "bad.json", work / "one.lua", work / "never.lua"});
     EXPECT_NE(bad.status, 0);
     EXPECT_EQ(bad.err.find("my-secret"), std::string::npos) << "the key is never printed";
@@ -111,9 +116,9 @@ TEST_F(PackToolTest, PacksOneFileAndHonoursTheConfigKey) {
 }
 
 TEST_F(PackToolTest, RefusalsAndErrors) {
-    writeText(work / "in/a.lua", "return 1");
-    writeText(work / "in/sub/b.lua", "return 2");
-    writeText(work / "single.lua", "return 3");
+    writeFile(work / "in/a.lua", "return 1");
+    writeFile(work / "in/sub/b.lua", "return 2");
+    writeFile(work / "single.lua", "return 3");
     struct Case {
         const char* name;
         std::vector<std::string> args;

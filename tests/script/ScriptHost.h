@@ -1,7 +1,7 @@
 #pragma once
 
-// The test host of the script suite: the real LuaEngine with the engine bindings and the program's
-// registrations, started once per process as start-up does, plus a few test-only globals:
+// The test host of the script suite: the shared test script host started with the asset key
+// in force and the error recorder, plus a few test-only globals:
 //
 //   TEST_DIR                a temporary folder of the current test (set by the test)
 //   test_native.ref(v)      makeHandlerReference of v

@@ -7,11 +7,13 @@
 
 namespace {
 
+using test_support::TempFolder;
+
 class ScriptSuite : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ScriptSuite, ScriptReturnsTrue) {
     TempFolder folder;
-    EXPECT_EQ(scripttest::runTestScript(GetParam(), folder.path().string()), "");
+    EXPECT_EQ(scripttest::runTestScript(GetParam(), folder.path()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lua, ScriptSuite,

@@ -16,6 +16,9 @@
 namespace {
 
 using scripttest::writePackedText;
+using test_support::TempFolder;
+using test_support::writeBytes;
+using test_support::writeFile;
 
 int allocations = 0;
 int releases = 0;
@@ -60,8 +63,8 @@ TEST_F(SpineReaderTest, ReadsTheContentWithTheSpineAllocator) {
 }
 
 TEST_F(SpineReaderTest, NoContentGivesNull) {
-    writeText(folder / "plain.atlas", "hero.png\nsize: 8,8\n");
-    writeText(folder / "empty.atlas", "");
+    writeFile(folder / "plain.atlas", "hero.png\nsize: 8,8\n");
+    writeFile(folder / "empty.atlas", "");
     writeBytes(folder / "tiny.atlas", {1, 2, 3, 4});
     writeBytes(folder / "other-key.atlas",
                velmora::encodeAsset(reinterpret_cast<const unsigned char*>("x"), 1,
@@ -90,7 +93,7 @@ TEST_F(SpineReaderTest, AtlasLoader) {
     EXPECT_EQ(atlas->getPages()[1].regions[0].name, "foot");
     ASSERT_NE(atlas->findRegion("body"), nullptr);
     EXPECT_EQ(atlas->findRegion("body")->properties.at("xy"), "10, 2");
-    EXPECT_EQ(atlas->getFolder(), folder.path().string());
+    EXPECT_EQ(atlas->getFolder(), folder.path());
 
     EXPECT_FALSE(spine::Atlas::createFromFile((folder / "missing.atlas").c_str()))
         << "a null read fails the load";
@@ -100,7 +103,7 @@ TEST_F(SpineReaderTest, SkeletonReadersReportUnreadableFiles) {
     writePackedText(folder / "hero.json",
                     R"({"skeleton": {}, "bones": [{"name": "root"}, {"name": "hip"}]})");
     writePackedText(folder / "hero.skel", std::string("\x01\x02\x03", 3));
-    writeText(folder / "plain.json", R"({"bones": []})");
+    writeFile(folder / "plain.json", R"({"bones": []})");
 
     spine::SkeletonJson json;
     const auto data = json.readSkeletonDataFile((folder / "hero.json").c_str());

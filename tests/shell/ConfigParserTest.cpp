@@ -5,6 +5,8 @@
 #include "TempFolder.h"
 #include "shell/ConfigParser.h"
 
+using test_support::TempFolder;
+
 namespace {
 
 void expectDefaults(const ConfigParser& parser) {

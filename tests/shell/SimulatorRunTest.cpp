@@ -14,6 +14,8 @@
 #include "shell/ProcessInfo.h"
 #include "shell/SimulatorWin.h"
 
+using test_support::TempFolder;
+
 namespace {
 
 using Texts = std::vector<std::string>;

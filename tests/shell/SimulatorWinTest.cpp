@@ -7,6 +7,8 @@
 #include "base/FileUtils.h"
 #include "shell/SimulatorWin.h"
 
+using test_support::TempFolder;
+
 namespace {
 
 using Texts = std::vector<std::string>;
