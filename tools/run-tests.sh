@@ -26,7 +26,10 @@ run_ctest() {
 
 configure() {
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DVELMORA_WERROR=ON "$@" > "$dir.configure.log" 2>&1 \
+  # Line tables are enough for sanitizer reports and much cheaper to compile than full debug info.
+  cmake -S "$root" -B "$dir" -G Ninja -DVELMORA_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "$@" > "$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; exit 1; }
 }
 
