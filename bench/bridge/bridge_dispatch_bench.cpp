@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "CCmd_Data.h"
+#include "support/RatioReporter.h"
 #include "ClientKernel.h"
 #include "LuaApi.h"
 #include "LuaRegistration.h"
@@ -53,8 +54,6 @@ int prepareScript() {
     }();
     return handler;
 }
-
-double bareSeconds = 0;
 
 void BM_BareLuaCalls(benchmark::State& state) {
     const int handler = prepareScript();
@@ -125,19 +124,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     // The bare loop first; its mean time per frame becomes the reference of the bridge's ratio.
-    struct Recorder : benchmark::ConsoleReporter {
-        Recorder() : ConsoleReporter(OO_Tabular) {}
-        void ReportRuns(const std::vector<Run>& runs) override {
-            for (Run run : runs) {
-                const double seconds = run.GetAdjustedRealTime();
-                if (run.benchmark_name().find("Bare") != std::string::npos) bareSeconds = seconds;
-                if (run.benchmark_name().find("Bridge") != std::string::npos && bareSeconds > 0) {
-                    run.counters["vs_bare"] = benchmark::Counter(seconds / bareSeconds);
-                }
-                ConsoleReporter::ReportRuns({run});
-            }
-        }
-    } reporter;
+    bench_support::RatioReporter reporter("Bare", "Bridge", "vs_bare");
     benchmark::RegisterBenchmark("BM_BareLuaCalls", BM_BareLuaCalls)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_BridgeDispatch", BM_BridgeDispatch)
         ->UseManualTime()

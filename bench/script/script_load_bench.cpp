@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestScriptHost.h"
+#include "support/RatioReporter.h"
 #include "lua/AssetCodec.h"
 #include "lua/AssetSettings.h"
 #include "lua/LuaStack.h"
@@ -29,8 +30,6 @@ const std::string& source() {
     static const std::string text = makeSource(1 << 20);
     return text;
 }
-
-double plainSeconds = 0;
 
 void BM_PlainLoad(benchmark::State& state) {
     auto stack = cocos2d::LuaStack::create();
@@ -69,19 +68,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     // Plain first; its mean time per load becomes the reference of the encrypted case's ratio.
-    struct Recorder : benchmark::ConsoleReporter {
-        Recorder() : ConsoleReporter(OO_Tabular) {}
-        void ReportRuns(const std::vector<Run>& runs) override {
-            for (Run run : runs) {
-                const double seconds = run.GetAdjustedRealTime();
-                if (run.benchmark_name().find("Plain") != std::string::npos) plainSeconds = seconds;
-                if (run.benchmark_name().find("Encrypted") != std::string::npos && plainSeconds > 0) {
-                    run.counters["vs_plain"] = benchmark::Counter(seconds / plainSeconds);
-                }
-                ConsoleReporter::ReportRuns({run});
-            }
-        }
-    } reporter;
+    bench_support::RatioReporter reporter("Plain", "Encrypted", "vs_plain");
     benchmark::RegisterBenchmark("BM_PlainLoad", BM_PlainLoad)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_EncryptedLoad", BM_EncryptedLoad)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks(&reporter);
