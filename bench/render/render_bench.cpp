@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-
 #include "2d/DrawNode.h"
 #include "2d/Scene.h"
 #include "2d/Sprite.h"
