@@ -4,7 +4,7 @@
 
 #include "ClientKernel.h"
 #include "ImageToByte.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "LuaRegistration.h"
 #include "SpineFileReader.h"
 #include "base/Director.h"

@@ -1,7 +1,7 @@
 #include "ClientKernel.h"
 
 #include "CCmd_Data.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "quorlink/CMessage.h"
 #include "quorlink/IQuorlink.h"
 

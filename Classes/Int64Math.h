@@ -25,19 +25,6 @@ int64_t mod(int64_t a, int64_t b);
 /// (0^0 included); a negative exponent gives 0 (callers raise their own error first).
 int64_t powInt64(int64_t base, int64_t exponent);
 
-/// A script number as a 64-bit pattern: truncated toward zero and reduced modulo 2^64, exactly
-/// (so 2^64 + 3 gives 3 and -1 gives 2^64 - 1). NaN and the infinities give 0. The low bits of the
-/// result are what 8-, 16- and 32-bit fields store.
-uint64_t numberToBits(double number);
-
-/// `numberToBits` read as a signed value: in-range numbers truncate toward zero as usual, numbers
-/// outside the signed 64-bit range wrap like the arithmetic above, NaN and infinities give 0.
-int64_t numberToInt64(double number);
-
-/// A double as an IEEE 754 single, rounded to nearest: magnitudes beyond the largest single become
-/// infinities, NaN stays NaN. (A plain C++ conversion of an out-of-range value is undefined.)
-float numberToFloat(double number);
-
 /// Text of a value in one of the bases 0/10 (signed decimal), 2 (64 digits), 8 (22 digits: the
 /// first holds bit 63 alone, the rest three bits each), 16 (16 upper-case digits). The last three
 /// show the two's complement pattern with leading zeros. Writes the text and a terminating zero

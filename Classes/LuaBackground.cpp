@@ -1,7 +1,7 @@
 #include "LuaBackground.h"
 
 #include "AppDelegate.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 
 int lua_setbackgroundcallback(lua_State* L) {
     if (lua_gettop(L) != 1) return 0;

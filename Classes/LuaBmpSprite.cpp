@@ -6,7 +6,7 @@
 #include "2d/SpriteFrame.h"
 #include "AppDelegate.h"
 #include "BmpTexture.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <typeinfo>
 
 #include "CircleBy.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 
 namespace {
 

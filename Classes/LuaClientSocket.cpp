@@ -1,3 +1,4 @@
+#include "math/NumberConversion.h"
 #include "LuaClientSocket.h"
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 #include "CCmd_Data.h"
 #include "ClientSocket.h"
 #include "Int64Math.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 
 using cocos2d::CClientSocket;
 using cocos2d::CCmd_Data;
@@ -24,7 +25,7 @@ CClientSocket* self(lua_State* L) {
 /// The value at `index` read as lua_tointeger reads it, as a 64-bit pattern without undefined
 /// conversions for huge numbers or NaN.
 uint64_t integerBits(lua_State* L, int index) {
-    return int64math::numberToBits(lua_tonumber(L, index));
+    return cocos2d::numberToBits(lua_tonumber(L, index));
 }
 
 int lua_CClientSocket_createSocket(lua_State* L) {

@@ -1,3 +1,4 @@
+#include "math/NumberConversion.h"
 #include "LuaCmdData.h"
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 #include "CCmd_Data.h"
 #include "Int64Math.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "LuaInteger64.h"
 
 using cocos2d::CCmd_Data;
@@ -22,7 +23,7 @@ CCmd_Data* self(lua_State* L) {
 
 /// The value at `index` as the Lua API reads integers, made safe for NaN and huge values.
 uint64_t integerBits(lua_State* L, int index) {
-    return int64math::numberToBits(lua_tonumber(L, index));
+    return cocos2d::numberToBits(lua_tonumber(L, index));
 }
 uint16_t low16(lua_State* L, int index) {
     return static_cast<uint16_t>(integerBits(L, index));
@@ -99,7 +100,7 @@ int lua_CCmd_Data_pushdword(lua_State* L) {
 }
 
 int lua_CCmd_Data_pushfloat(lua_State* L) {
-    if (CCmd_Data* data = pushTarget(L)) data->pushFloat(int64math::numberToFloat(lua_tonumber(L, 2)));
+    if (CCmd_Data* data = pushTarget(L)) data->pushFloat(cocos2d::numberToFloat(lua_tonumber(L, 2)));
     return 0;
 }
 

@@ -9,7 +9,7 @@
 #include "GrayShader.h"
 #include "ImageResize.h"
 #include "ImageToByte.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "base/Log.h"
 
 namespace {

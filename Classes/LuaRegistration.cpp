@@ -1,6 +1,6 @@
 #include "LuaRegistration.h"
 
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "LuaBackground.h"
 #include "LuaBmpSprite.h"
 #include "LuaCircleBy.h"

@@ -1,6 +1,6 @@
 #include "LuaScreenCapture.h"
 
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "ScreenCapture.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "CCmd_Data.h"
 #include "support/RatioReporter.h"
 #include "ClientKernel.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "LuaRegistration.h"
 #include "base/AutoreleasePool.h"
 #include "quorlink/CMessage.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "CCmd_Data.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "TestScriptHost.h"
 #include "base/AutoreleasePool.h"
 

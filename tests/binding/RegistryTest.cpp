@@ -7,7 +7,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "lua/LuaEngine.h"
 #include "lua/tolua_fix.h"
 

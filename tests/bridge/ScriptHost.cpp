@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "LuaChunks.h"
 #include "TempFolder.h"
 #include "TestScriptHost.h"

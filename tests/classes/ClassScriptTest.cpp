@@ -11,7 +11,7 @@
 
 #include "CCmd_Data.h"
 #include "Integer64.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "LuaChunks.h"
 #include "TempFolder.h"
 #include "TestScriptHost.h"

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "math/NumberConversion.h"
 #include "Int64Math.h"
 
 namespace {
@@ -108,21 +109,21 @@ TEST(Int64Math, NumberConversions) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.number);
-        EXPECT_EQ(int64math::numberToInt64(r.number), r.expected);
+        EXPECT_EQ(cocos2d::numberToInt64(r.number), r.expected);
     }
-    EXPECT_EQ(int64math::numberToBits(-1.0), UINT64_MAX);
-    EXPECT_EQ(int64math::numberToBits(4294967295.0) & 0xFFFFFFFFu, 0xFFFFFFFFu);
-    EXPECT_EQ(int64math::numberToBits(4294967296.0) & 0xFFFFFFFFu, 0u);
+    EXPECT_EQ(cocos2d::numberToBits(-1.0), UINT64_MAX);
+    EXPECT_EQ(cocos2d::numberToBits(4294967295.0) & 0xFFFFFFFFu, 0xFFFFFFFFu);
+    EXPECT_EQ(cocos2d::numberToBits(4294967296.0) & 0xFFFFFFFFu, 0u);
 }
 
 TEST(Int64Math, FloatConversionRoundsLikeIeee) {
     const double maxFloat = FLT_MAX;
     const double halfway = maxFloat + std::ldexp(1.0, 103);
-    EXPECT_EQ(int64math::numberToFloat(1.5), 1.5f);
-    EXPECT_EQ(int64math::numberToFloat(std::nextafter(halfway, 0.0)), FLT_MAX);
-    EXPECT_TRUE(std::isinf(int64math::numberToFloat(halfway)));
-    EXPECT_EQ(int64math::numberToFloat(-1e300), -std::numeric_limits<float>::infinity());
-    EXPECT_TRUE(std::isnan(int64math::numberToFloat(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(cocos2d::numberToFloat(1.5), 1.5f);
+    EXPECT_EQ(cocos2d::numberToFloat(std::nextafter(halfway, 0.0)), FLT_MAX);
+    EXPECT_TRUE(std::isinf(cocos2d::numberToFloat(halfway)));
+    EXPECT_EQ(cocos2d::numberToFloat(-1e300), -std::numeric_limits<float>::infinity());
+    EXPECT_TRUE(std::isnan(cocos2d::numberToFloat(std::numeric_limits<double>::quiet_NaN())));
 }
 
 TEST(Int64Math, Texts) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "LuaChunks.h"
 #include "TestProject.h"
 #include "base/Director.h"

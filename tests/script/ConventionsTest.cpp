@@ -6,7 +6,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "LuaRegistration.h"
 #include "ScriptHost.h"
 #include "lua/LuaEngine.h"

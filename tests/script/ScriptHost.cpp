@@ -1,7 +1,7 @@
 #include "ScriptHost.h"
 
 #include "TestScriptHost.h"
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 #include "TempFolder.h"
 #include "base/ScriptSupport.h"
 #include "lua/AssetCodec.h"

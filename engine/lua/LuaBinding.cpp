@@ -1,6 +1,7 @@
-#include "LuaApi.h"
+#include "lua/LuaBinding.h"
 
 #include "base/ScriptSupport.h"
+#include "math/NumberConversion.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
 #include "lua/LuaTypeMaps.h"
@@ -105,4 +106,30 @@ bool callScriptHandler(int handler, const std::function<int(lua_State*)>& pushAr
     const int value = stack->executeFunctionByHandler(handler, count);
     if (result != nullptr) *result = value;
     return true;
+}
+
+bool callScriptGlobal(const char* name, const std::function<int(lua_State*)>& pushArguments, int* result) {
+    cocos2d::LuaStack* stack = scriptStack();
+    lua_State* L = stack->getLuaState();
+    lua_getglobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    const int count = pushArguments ? pushArguments(L) : 0;
+    const int value = stack->executeFunction(count);
+    if (result != nullptr) *result = value;
+    return true;
+}
+
+uint64_t toScriptIntegerBits(lua_State* L, int index) {
+    return cocos2d::numberToBits(lua_tonumber(L, index));
+}
+
+int64_t toScriptInteger(lua_State* L, int index) {
+    return cocos2d::numberToInt64(lua_tonumber(L, index));
+}
+
+float toScriptFloat(lua_State* L, int index) {
+    return cocos2d::numberToFloat(lua_tonumber(L, index));
 }

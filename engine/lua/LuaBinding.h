@@ -22,6 +22,7 @@
 //       ...
 //   }
 
+#include <cstdint>
 #include <functional>
 #include <typeinfo>
 
@@ -82,3 +83,20 @@ void releaseHandlerReference(int handler);
 /// is empty afterwards, and true is returned with *result (when given) set to the handler's integer result.
 bool callScriptHandler(int handler, const std::function<int(lua_State*)>& pushArguments = nullptr,
                        int* result = nullptr);
+
+/// Calls the global script function `name` the way handlers are called (a Lua error ends that call
+/// only and is reported through the engine's log). Returns false, leaving the stack as found, when the
+/// global is not a function.
+bool callScriptGlobal(const char* name, const std::function<int(lua_State*)>& pushArguments = nullptr,
+                      int* result = nullptr);
+
+/// The script number at `index` (lua_tonumber: numbers and numeric texts, else 0) as a 64-bit pattern:
+/// truncated toward zero and reduced modulo 2^64; NaN and infinities give 0 (cocos2d::numberToBits).
+uint64_t toScriptIntegerBits(lua_State* L, int index);
+
+/// `toScriptIntegerBits` read as a signed value.
+int64_t toScriptInteger(lua_State* L, int index);
+
+/// The script number at `index` as a float, rounded to nearest; out-of-range magnitudes become
+/// infinities, NaN stays NaN (cocos2d::numberToFloat).
+float toScriptFloat(lua_State* L, int index);
