@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "AesSettings.h"
 #include "ClientKernel.h"
 #include "ImageToByte.h"
 #include "lua/LuaBinding.h"
@@ -39,15 +40,19 @@ const char* const kScriptErrorLogLine = "lua_error";
 const char* const kScriptErrorHandlerGlobal = "g_LuaErrorHandle";
 const char* const kProjectConfigFile = "config.json";
 
-// The asset key may be replaced by the project's config.json (AssetSettings.h); a bad value is reported
-// and the key in force stays. The key itself is never logged.
-void applyProjectAssetKey() {
+// The asset key (AssetSettings.h) and the cipher functions' challenge block (AesSettings.h) may be replaced
+// by the project's config.json; a bad value is reported and the value in force stays. Neither is logged.
+void applyProjectSettings() {
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
     const std::string path = files->getDefaultResourceRootPath() + kProjectConfigFile;
     if (!files->isFileExist(path)) return;
     std::string error;
-    if (!velmora::applyAssetKeyFromConfigJson(files->getStringFromFile(path), &error)) {
+    const std::string config = files->getStringFromFile(path);
+    if (!velmora::applyAssetKeyFromConfigJson(config, &error)) {
         cocos2d::log("AppDelegate: %s; the built-in asset key is used", error.c_str());
+    }
+    if (!velmora::applyAesChallengeFromConfigJson(config, &error)) {
+        cocos2d::log("AppDelegate: %s; the built-in challenge block is used", error.c_str());
     }
 }
 
@@ -104,7 +109,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (!clientKernel || !clientKernel->init()) return false;
 
     // 8. The key of the encrypted asset form, for scripts and Spine files alike.
-    applyProjectAssetKey();
+    applyProjectSettings();
     const std::string keyText = velmora::assetKeyText();
     stack->setXXTEAKeyAndSign(keyText.data(), static_cast<int>(velmora::kAssetKeyLength),
                               velmora::assetSign(), static_cast<int>(velmora::kAssetSignLength));

@@ -1,6 +1,8 @@
 #include "LuaRegistration.h"
 
 #include "lua/LuaBinding.h"
+#include "LuaAesFunctions.h"
+#include "LuaAudioRecorder.h"
 #include "LuaBackground.h"
 #include "LuaBmpSprite.h"
 #include "LuaCircleBy.h"
@@ -8,6 +10,7 @@
 #include "LuaCmdData.h"
 #include "LuaImageFunctions.h"
 #include "LuaInteger64.h"
+#include "LuaMd5.h"
 #include "LuaScreenCapture.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
@@ -23,6 +26,7 @@ const luaL_Reg kPreloadedModules[] = {
 // The global functions, in their fixed registration order; each row is added when its function exists.
 const luaL_Reg kGlobalFunctions[] = {
     {"checkData", lua_checkData},                                        // 1
+    {"md5", lua_md5},                                                    // 2
     {"loadImageByte", lua_loadImageByte},                                // 5
     {"cleanImageByte", lua_cleanImageByte},                              // 6
     {"setbackgroundcallback", lua_setbackgroundcallback},                // 9
@@ -70,6 +74,8 @@ int registerCustomLuaFunctions() {
     registerClientSocket();
     registerCircleBy();
     registerScreenCapture(L);
+    registerAesFunctions(L);
+    registerAudioRecorder();
 
     // 11. The global functions.
     for (const luaL_Reg* row = kGlobalFunctions; row->name != nullptr; ++row) {
