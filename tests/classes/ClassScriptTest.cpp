@@ -1,30 +1,45 @@
-// The script side of CCmd_Data, Integer64 and the UTF fields: Lua test scripts (lua/*.lua) run in the
-// real script engine, started as the program starts it (the shared test script host).
+// The script side of CCmd_Data, Integer64, the UTF fields, md5, the AES functions and AudioRecorder: Lua
+// test scripts (lua/*.lua) run in the real script engine, started as the program starts it (the shared
+// test script host).
 //
-// Test-only global: endFrame() runs one frame of the Director, which drains the autorelease pool, so
-// a script can see what happens to objects it did not retain.
+// Test-only globals: endFrame() runs one frame of the Director, which drains the autorelease pool, so
+// a script can see what happens to objects it did not retain; finishAudio(id, path) reports the end of
+// a sound as an audio back end would.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "AESEncrypt.h"
+#include "AesSettings.h"
+#include "AudioRecorder.h"
 #include "CCmd_Data.h"
 #include "Integer64.h"
 #include "lua/LuaBinding.h"
 #include "LuaChunks.h"
 #include "TempFolder.h"
 #include "TestScriptHost.h"
+#include "audio/AudioEngine.h"
 #include "base/AutoreleasePool.h"
 #include "base/Director.h"
 #include "lua/LuaTypeMaps.h"
 
 namespace {
 
+int finishAudioNative(lua_State* L) {
+    size_t length = 0;
+    const char* path = lua_tolstring(L, 2, &length);
+    cocos2d::experimental::AudioEngine::onAudioFinished(static_cast<int>(lua_tointeger(L, 1)),
+                                                        std::string(path != nullptr ? path : "", length));
+    return 0;
+}
+
 lua_State* startHost() {
     static lua_State* state = [] {
         lua_State* L = test_support::startScriptHost();
         lua_register(L, "endFrame", test_support::runFrameNative);
+        lua_register(L, "finishAudio", finishAudioNative);
         return L;
     }();
     return state;
@@ -63,6 +78,27 @@ TEST(ClassScripts, UtfStringFields) {
     EXPECT_EQ(runTestScript("utf_test.lua"), "");
 }
 
+TEST(ClassScripts, Md5) {
+    EXPECT_EQ(runTestScript("md5_test.lua"), "");
+}
+
+TEST(ClassScripts, AesFunctions) {
+    lua_State* L = startHost();
+    const std::string challenge = formatDecimalByteList(velmora::aesChallengeBlock());
+    lua_pushlstring(L, challenge.data(), challenge.size());
+    lua_setglobal(L, "CHALLENGE_LIST");
+    EXPECT_EQ(runTestScript("aes_test.lua"), "");
+}
+
+TEST(ClassScripts, AudioRecorder) {
+    lua_State* L = startHost();
+    const test_support::TempFolder folder("velmora-audio-script");
+    lua_pushstring(L, folder.dir().c_str());
+    lua_setglobal(L, "AUDIO_DIR");
+    AudioRecorder::destroyInstance();  // a recorder that was never initialised
+    EXPECT_EQ(runTestScript("audio_recorder_test.lua"), "");
+}
+
 TEST(ClassScripts, Registration) {
     lua_State* L = startHost();
     struct Row {
@@ -85,6 +121,11 @@ TEST(ClassScripts, Registration) {
          {"new",      "__add", "__sub", "__mul", "__div",      "__mod",     "__unm",
           "__pow",    "__eq",  "__lt",  "__le",  "__tostring", "getstring", "setvalue",
           "getvalue", "add",   "sub",   "more",  "less",       "moreex",    "lessex"}},
+        {"AudioRecorder",
+         "cc.AudioRecorder",
+         typeid(AudioRecorder).name(),
+         {"getInstance", "init", "startRecord", "endRecord", "cancelRecord", "createSendBuffer",
+          "saveRecordFile", "setFinishCallBack"}},
     };
     const int top = lua_gettop(L);
     for (const Row& row : rows) {
@@ -98,6 +139,11 @@ TEST(ClassScripts, Registration) {
             EXPECT_TRUE(lua_iscfunction(L, -1)) << method;
             lua_pop(L, 1);
         }
+        lua_pop(L, 1);
+    }
+    for (const char* global : {"md5", "AesCipher", "AesInvCipher"}) {
+        lua_getglobal(L, global);
+        EXPECT_TRUE(lua_iscfunction(L, -1)) << global;
         lua_pop(L, 1);
     }
     EXPECT_EQ(lua_gettop(L), top);
