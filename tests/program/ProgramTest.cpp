@@ -415,6 +415,40 @@ TEST(Program, ConfigJsonIsReadOrReplacedByDefaults) {
     }
 }
 
+// The block that AesCipher encrypts is the one of config.json when it holds a valid one (AesInvCipher
+// brings it back); a bad one is reported and the built-in block stays.
+TEST(Program, AesChallengeBlockFromConfigJson) {
+    const std::string custom = "9,8,7,6,5,4,3,2,1,0,255,254,253,252,251,250,";
+    const struct {
+        const char* name;
+        const char* config;
+        bool custom;          // whether the custom block is in force
+        const char* message;  // a text the program must print
+    } cases[] = {
+        {"a block", R"({"aes_challenge_block": [9,8,7,6,5,4,3,2,1,0,255,254,253,252,251,250]})", true,
+         "project folder:"},
+        {"a bad block", R"({"aes_challenge_block": [9,8,7,6,5,4,3,2,1,0,255,254,253,252,251,256]})", false,
+         "\"aes_challenge_block\" must be"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProject project;
+        project.writeConfig(c.config);
+        project.setMain(R"(
+            local t = require "base.src.testlib"
+            t.results.block = AesInvCipher("1,2,3,", AesCipher("1,2,3,"))
+            t.everyFrame(function() t.finish(); return true end)
+        )");
+        ProgramRun run(project, project.arguments());
+        ASSERT_TRUE(run.finish()) << run.report();
+        EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+        EXPECT_NE(run.process.output().find(c.message), std::string::npos) << run.report();
+        rapidjson::Document results;
+        ASSERT_TRUE(project.readResults(&results)) << run.report();
+        EXPECT_EQ(member(results, "block") == custom, c.custom) << member(results, "block");
+    }
+}
+
 // --- The program as a user starts it --------------------------------------------------------------
 
 TEST(Program, WithoutArgumentsItRunsTheDemoBesideItself) {
