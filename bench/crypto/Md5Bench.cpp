@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Md5Digest.h"
+#include "OpensslReference.h"
 #include "TestScriptHost.h"
 #include "support/RatioReporter.h"
 
@@ -31,19 +32,6 @@ const std::string& input() {
         return data;
     }();
     return bytes;
-}
-
-std::string opensslMd5Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned i = 0; i < size; ++i) {
-        text += kDigits[digest[i] >> 4];
-        text += kDigits[digest[i] & 0x0F];
-    }
-    return text;
 }
 
 void BM_Md5_64MB_OpenSSL(benchmark::State& state) {
@@ -104,7 +92,7 @@ void BM_md5_FromLua_100B(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (md5OfString(input()) != opensslMd5Hex(input())) {
+    if (md5OfString(input()) != test_support::opensslMd5Hex(input())) {
         std::fprintf(stderr, "Md5Digest and OpenSSL disagree on the benchmark input\n");
         return 1;
     }

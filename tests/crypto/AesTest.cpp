@@ -2,14 +2,12 @@
 // random keys and blocks; the decimal byte lists on every kind of text; the challenge block setting.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
-#include <memory>
 #include <random>
 #include <string>
 
 #include "AESEncrypt.h"
 #include "AesSettings.h"
+#include "OpensslReference.h"
 
 namespace {
 
@@ -20,22 +18,7 @@ AesBytes fromHex(const std::string& hex) {
     return bytes;
 }
 
-/// OpenSSL's AES-128 of one block (ECB, no padding), encrypting or decrypting.
-AesBytes opensslAes(const AesBytes& key, const AesBytes& block, bool encrypt) {
-    std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                            &EVP_CIPHER_CTX_free);
-    AesBytes out{};
-    int written = 0;
-    EXPECT_EQ(
-        EVP_CipherInit_ex(context.get(), EVP_aes_128_ecb(), nullptr, key.data(), nullptr, encrypt ? 1 : 0),
-        1);
-    EVP_CIPHER_CTX_set_padding(context.get(), 0);
-    EXPECT_EQ(
-        EVP_CipherUpdate(context.get(), out.data(), &written, block.data(), static_cast<int>(block.size())),
-        1);
-    EXPECT_EQ(written, 16);
-    return out;
-}
+using test_support::opensslAes128;
 
 TEST(AesEncrypt, Fips197AppendixC1) {
     const AesBytes key = fromHex("000102030405060708090a0b0c0d0e0f");
@@ -58,10 +41,10 @@ TEST(AesEncrypt, RandomKeysAgreeWithOpenssl) {
         const AESEncrypt aes(key.data());
         AesBytes encrypted = block;
         aes.Cipher(encrypted.data());
-        ASSERT_EQ(encrypted, opensslAes(key, block, true)) << "case " << i;
+        ASSERT_EQ(encrypted, opensslAes128(key, block, true)) << "case " << i;
         AesBytes decrypted = block;
         aes.InvCipher(decrypted.data());
-        ASSERT_EQ(decrypted, opensslAes(key, block, false)) << "case " << i;
+        ASSERT_EQ(decrypted, opensslAes128(key, block, false)) << "case " << i;
     }
 }
 

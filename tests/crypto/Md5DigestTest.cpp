@@ -2,30 +2,17 @@
 // and OpenSSL's MD5 on random texts.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Md5Digest.h"
+#include "OpensslReference.h"
 
 namespace {
 
-/// OpenSSL's MD5 of the bytes as upper-case hexadecimal digits.
-std::string opensslMd5(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr), 1);
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    for (unsigned i = 0; i < size; ++i) {
-        text += kDigits[digest[i] >> 4];
-        text += kDigits[digest[i] & 0x0F];
-    }
-    return text;
-}
+using test_support::opensslMd5Hex;
 
 std::string randomBytes(std::mt19937& random, size_t length) {
     std::string bytes(length, '\0');
@@ -57,7 +44,7 @@ TEST(Md5Digest, PaddingBoundaries) {
     std::mt19937 random(1321);
     for (size_t length : {55, 56, 63, 64, 65, 119, 120, 128}) {
         const std::string text = randomBytes(random, length);
-        EXPECT_EQ(md5OfString(text), opensslMd5(text)) << length << " bytes";
+        EXPECT_EQ(md5OfString(text), opensslMd5Hex(text)) << length << " bytes";
     }
     EXPECT_EQ(md5OfString(std::string(55, 'a')), "EF1772B6DFF9A122358552954AD0DF65");
     EXPECT_EQ(md5OfString(std::string(56, 'a')), "3B0C8AC703F828B04C6C197006D17218");
@@ -67,7 +54,7 @@ TEST(Md5Digest, PaddingBoundaries) {
 TEST(Md5Digest, UnevenPiecesGiveTheSameDigest) {
     std::mt19937 random(7);
     const std::string text = randomBytes(random, 1000);
-    const std::string expected = opensslMd5(text);
+    const std::string expected = opensslMd5Hex(text);
     const std::vector<std::vector<uint32_t>> splits = {
         {1},           // byte by byte
         {63, 1, 64},   // fills the block exactly, then a whole block straight from the input
@@ -94,7 +81,7 @@ TEST(Md5Digest, RandomTextsAgreeWithOpenssl) {
     std::mt19937 random(20240601);
     for (int i = 0; i < 300; ++i) {
         const std::string text = randomBytes(random, random() % 2048);
-        ASSERT_EQ(md5OfString(text), opensslMd5(text)) << text.size() << " bytes";
+        ASSERT_EQ(md5OfString(text), opensslMd5Hex(text)) << text.size() << " bytes";
     }
 }
 
@@ -114,7 +101,7 @@ TEST(Md5Digest, LifeCycle) {
     digest.finalize();
     EXPECT_EQ(digest.toHexString(), "D41D8CD98F00B204E9800998ECF8427E");
     // The native operation digests every byte, zero bytes included.
-    EXPECT_EQ(md5OfString(std::string("a\0b", 3)), opensslMd5(std::string("a\0b", 3)));
+    EXPECT_EQ(md5OfString(std::string("a\0b", 3)), opensslMd5Hex(std::string("a\0b", 3)));
 }
 
 }  // namespace
