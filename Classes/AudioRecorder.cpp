@@ -96,9 +96,8 @@ cocos2d::CCmd_Data* AudioRecorder::createSendBuffer() const {
     const uint32_t n =
         static_cast<uint64_t>(size) > AUDIO_SEND_LIMIT ? AUDIO_SEND_LIMIT : static_cast<uint32_t>(size);
     cocos2d::CCmd_Data* buffer = cocos2d::CCmd_Data::create(static_cast<uint16_t>(n + 8));
-    const uint32_t header[2] = {0, n};  // little-endian host, as the buffer's fields are
-    buffer->pushData(&header[0], sizeof header[0]);
-    buffer->pushData(&header[1], sizeof header[1]);
+    buffer->pushDword(0);
+    buffer->pushDword(n);
     buffer->pushData(data.get(), n);
     return buffer;
 }
