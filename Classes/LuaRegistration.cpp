@@ -8,6 +8,7 @@
 #include "LuaCmdData.h"
 #include "LuaImageFunctions.h"
 #include "LuaInteger64.h"
+#include "LuaQrNode.h"
 #include "LuaScreenCapture.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
@@ -69,6 +70,7 @@ int registerCustomLuaFunctions() {
     registerInteger64();
     registerClientSocket();
     registerCircleBy();
+    registerQrNode();
     registerScreenCapture(L);
 
     // 11. The global functions.

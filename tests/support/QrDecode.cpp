@@ -28,6 +28,19 @@ std::vector<std::string> decodeQrGrey(const uint8_t* pixels, int width, int heig
     return found;
 }
 
+std::vector<std::string> decodeQrRgba(const uint8_t* pixels, int width, int height, int margin) {
+    const int w = width + 2 * margin;
+    const int h = height + 2 * margin;
+    std::vector<uint8_t> grey(static_cast<size_t>(w) * h, 255);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = pixels + (static_cast<size_t>(y) * width + x) * 4;
+            grey[static_cast<size_t>(y + margin) * w + x + margin] = p[3] < 128 ? 255 : p[0];
+        }
+    }
+    return decodeQrGrey(grey.data(), w, h);
+}
+
 std::vector<std::string> decodeQrModules(int side, const std::function<bool(int x, int y)>& dark, int scale) {
     const int quiet = 4;
     const int width = (side + 2 * quiet) * scale;

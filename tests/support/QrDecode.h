@@ -14,6 +14,11 @@ namespace test_support {
 /// the raw bytes of its data (no text conversion).
 std::vector<std::string> decodeQrGrey(const uint8_t* pixels, int width, int height);
 
+/// Every QR Code symbol found in an RGBA picture (rows from the top), read as grey from its red channel
+/// with transparent pixels as white, inside a white margin of `margin` pixels on every side (a symbol
+/// whose own quiet zone is narrow still has room around it).
+std::vector<std::string> decodeQrRgba(const uint8_t* pixels, int width, int height, int margin);
+
 /// Draws a square of `side` x `side` modules (`dark(x, y)`: column x, row y from the top) with a light
 /// quiet zone of four modules, `scale` pixels a module, and decodes it.
 std::vector<std::string> decodeQrModules(int side, const std::function<bool(int x, int y)>& dark,
