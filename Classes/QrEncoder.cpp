@@ -161,85 +161,146 @@ int ceilDiv8(int bits) {
 }
 
 // ---- Packed lines for the penalty ---------------------------------------------------------------------
+//
+// A row or column of the symbol as bits: module k at bit k + kPad, light (0) around it, so that the
+// light margin that the finder-like rule allows outside the symbol needs no special case. Lines of a
+// symbol of side n take W = ceil((n + kPad) / 64) words; the work below is templated on W.
 
-// One row or column of dark bits: module k at bit k + kPad, light padding around it.
 constexpr int kPad = 4;
+constexpr int kMaxWords = 3;
+
 struct Line {
-    uint64_t w[3];
+    uint64_t w[kMaxWords];
 };
 
-// Bit p of the result is bit p + k of `a` (k from 1 to 63).
+// Bit p of the result is bit p + k of `a` (k from 1 to 63); zeros come in from the top.
+template <int W>
 inline Line shiftDown(const Line& a, int k) {
-    return {{a.w[0] >> k | a.w[1] << (64 - k), a.w[1] >> k | a.w[2] << (64 - k), a.w[2] >> k}};
+    Line r;
+    for (int i = 0; i < W - 1; ++i) r.w[i] = a.w[i] >> k | a.w[i + 1] << (64 - k);
+    r.w[W - 1] = a.w[W - 1] >> k;
+    return r;
 }
+
 // Bit p of the result is bit p - k of `a`.
+template <int W>
 inline Line shiftUp(const Line& a, int k) {
-    return {{a.w[0] << k, a.w[1] << k | a.w[0] >> (64 - k), a.w[2] << k | a.w[1] >> (64 - k)}};
+    Line r;
+    r.w[0] = a.w[0] << k;
+    for (int i = 1; i < W; ++i) r.w[i] = a.w[i] << k | a.w[i - 1] >> (64 - k);
+    return r;
 }
 
-inline int popcount(const Line& a) {
-    return __builtin_popcountll(a.w[0]) + __builtin_popcountll(a.w[1]) + __builtin_popcountll(a.w[2]);
+// Bit count without relying on a processor instruction the build may not target.
+inline int bitCount(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
 }
 
-// Bits first..last (inclusive) set.
-Line bitRange(int first, int last) {
+constexpr Line bitRange(int first, int last) {
     Line r{{0, 0, 0}};
     for (int p = first; p <= last; ++p) r.w[p >> 6] |= uint64_t{1} << (p & 63);
     return r;
 }
 
-// Runs of one colour of at least 5 modules in a line of n modules: each adds its length - 2.
-inline int runPenalty(const Line& a, const Line& endMask, const Line& lastBit) {
-    // A run ends at p when p is the last module or module p + 1 differs.
-    const Line next = shiftDown(a, 1);
+inline void setBit(Line& line, int k) {
+    line.w[(k + kPad) >> 6] |= uint64_t{1} << ((k + kPad) & 63);
+}
+
+// Runs of one colour of at least 5 in one line: each adds its length - 2. `same` marks the modules
+// equal to their successor; a run of L modules is a group of L - 1 marks, and every group of g >= 4 marks
+// leaves g - 3 marks in `four` (four marks in a row start there): L - 2 = (g - 3) + 2.
+template <int W>
+inline int runPenalty(const Line& a, const Line& compared) {
+    const Line next = shiftDown<W>(a, 1);
+    Line same;
+    for (int i = 0; i < W; ++i) same.w[i] = ~(a.w[i] ^ next.w[i]) & compared.w[i];
+    const Line s1 = shiftDown<W>(same, 1), s2 = shiftDown<W>(same, 2), s3 = shiftDown<W>(same, 3);
+    Line four;
+    for (int i = 0; i < W; ++i) four.w[i] = same.w[i] & s1.w[i] & s2.w[i] & s3.w[i];
+    const Line before = shiftUp<W>(four, 1);
     int penalty = 0;
-    int start = kPad;
-    for (int i = 0; i < 3; ++i) {
-        uint64_t ends = ((a.w[i] ^ next.w[i]) & endMask.w[i]) | lastBit.w[i];
-        while (ends) {
-            const int p = i * 64 + __builtin_ctzll(ends);
-            ends &= ends - 1;
-            const int length = p - start + 1;
-            if (length >= 5) penalty += length - 2;
-            start = p + 1;
-        }
+    for (int i = 0; i < W; ++i) {
+        if (four.w[i] == 0) continue;
+        penalty += bitCount(four.w[i]) + 2 * bitCount(four.w[i] & ~before.w[i]);
     }
     return penalty;
 }
 
 // Finder-like patterns (dark light dark dark dark light dark) with light (or the edge) on both ends and
 // four light modules on at least one side: 40 each.
+template <int W>
 inline int finderPenalty(const Line& a) {
-    Line s[11];
-    for (int k = 1; k <= 10; ++k) s[k] = shiftDown(a, k);
-    const Line b1 = shiftUp(a, 1), b2 = shiftUp(a, 2), b3 = shiftUp(a, 3), b4 = shiftUp(a, 4);
+    const Line s1 = shiftDown<W>(a, 1), s2 = shiftDown<W>(a, 2), s3 = shiftDown<W>(a, 3),
+               s4 = shiftDown<W>(a, 4), s5 = shiftDown<W>(a, 5), s6 = shiftDown<W>(a, 6);
+    uint64_t any = 0;
+    Line core;
+    for (int i = 0; i < W; ++i) {
+        core.w[i] = a.w[i] & ~s1.w[i] & s2.w[i] & s3.w[i] & s4.w[i] & ~s5.w[i] & s6.w[i];
+        any |= core.w[i];
+    }
+    if (any == 0) return 0;  // the usual case: no 1:1:3:1:1 at all
+    const Line s7 = shiftDown<W>(a, 7), s8 = shiftDown<W>(a, 8), s9 = shiftDown<W>(a, 9),
+               s10 = shiftDown<W>(a, 10);
+    const Line b1 = shiftUp<W>(a, 1), b2 = shiftUp<W>(a, 2), b3 = shiftUp<W>(a, 3), b4 = shiftUp<W>(a, 4);
     int count = 0;
-    for (int i = 0; i < 3; ++i) {
-        const uint64_t core = a.w[i] & ~s[1].w[i] & s[2].w[i] & s[3].w[i] & s[4].w[i] & ~s[5].w[i] &
-                              s[6].w[i] & ~b1.w[i] & ~s[7].w[i];
+    for (int i = 0; i < W; ++i) {
+        const uint64_t framed = core.w[i] & ~b1.w[i] & ~s7.w[i];
         const uint64_t lightBefore = ~(b2.w[i] | b3.w[i] | b4.w[i]);
-        const uint64_t lightAfter = ~(s[8].w[i] | s[9].w[i] | s[10].w[i]);
-        count += __builtin_popcountll(core & (lightBefore | lightAfter));
+        const uint64_t lightAfter = ~(s8.w[i] | s9.w[i] | s10.w[i]);
+        count += bitCount(framed & (lightBefore | lightAfter));
     }
     return 40 * count;
 }
 
 // 2 x 2 squares of one colour between two neighbouring lines: 3 each.
-inline int blockPenalty(const Line& a, const Line& b, const Line& startMask) {
-    const Line an = shiftDown(a, 1);
-    const Line bn = shiftDown(b, 1);
+template <int W>
+inline int blockPenalty(const Line& a, const Line& b, const Line& starts) {
+    const Line an = shiftDown<W>(a, 1);
+    const Line bn = shiftDown<W>(b, 1);
     int count = 0;
-    for (int i = 0; i < 3; ++i) {
-        const uint64_t same = ~(a.w[i] ^ b.w[i]) & ~(an.w[i] ^ bn.w[i]) & ~(a.w[i] ^ an.w[i]);
-        count += __builtin_popcountll(same & startMask.w[i]);
+    for (int i = 0; i < W; ++i) {
+        count += bitCount(~(a.w[i] ^ b.w[i]) & ~(an.w[i] ^ bn.w[i]) & ~(a.w[i] ^ an.w[i]) & starts.w[i]);
     }
     return 3 * count;
 }
 
+// The whole penalty of a symbol of side n given as its dark rows and columns.
+template <int W>
+int linesPenalty(const Line* rows, const Line* columns, int n) {
+    const Line compared = bitRange(kPad, kPad + n - 2);  // every module but the last has a successor
+    int penalty = 0;
+    int dark = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < W; ++k) dark += bitCount(rows[i].w[k]);
+        penalty += runPenalty<W>(rows[i], compared) + runPenalty<W>(columns[i], compared);
+        penalty += finderPenalty<W>(rows[i]) + finderPenalty<W>(columns[i]);
+        if (i + 1 < n) penalty += blockPenalty<W>(rows[i], rows[i + 1], compared);
+    }
+    const int total = n * n;
+    int k = 50 - (total - dark) * 100 / total;
+    if (k < 0) k = -k;
+    return penalty + k / 5 * 10;
+}
+
+int linesPenalty(const Line* rows, const Line* columns, int n) {
+    switch ((n + kPad + 63) / 64) {
+        case 1:
+            return linesPenalty<1>(rows, columns, n);
+        case 2:
+            return linesPenalty<2>(rows, columns, n);
+        default:
+            return linesPenalty<3>(rows, columns, n);
+    }
+}
+
+// ---- Data masks ------------------------------------------------------------------------------------------
+
 // Whether data mask `mask` inverts the module at column x, row y.
-template <int kMask>
-inline bool maskInverts(int x, int y) {
-    switch (kMask) {
+constexpr bool maskInverts(int mask, int x, int y) {
+    switch (mask) {
         case 0:
             return (x + y) % 2 == 0;
         case 1:
@@ -259,19 +320,54 @@ inline bool maskInverts(int x, int y) {
     }
 }
 
-template <int kMask>
-void applyMaskPattern(uint8_t (*modules)[QrEncoder::kMaxSide], int side) {
-    for (int x = 0; x < side; ++x) {
-        uint8_t* column = modules[x];
-        for (int y = 0; y < side; ++y) {
-            const uint8_t c = column[y];
-            // Function modules (0x20) keep bit 0x01 clear; data modules take their raw bit, inverted
-            // where the pattern says.
-            const uint8_t bit =
-                static_cast<uint8_t>(((c >> 1) ^ (maskInverts<kMask>(x, y) ? 1 : 0)) & 1 & ~(c >> 5));
-            column[y] = static_cast<uint8_t>((c & ~1) | bit);
+// Every pattern repeats every 12 rows and every 12 columns: the lines of one period, as packed lines.
+constexpr int kMaskPeriod = 12;
+struct MaskLines {
+    Line rows[8][kMaskPeriod];     // [mask][y % 12]: bit x + kPad set where the mask inverts (x, y)
+    Line columns[8][kMaskPeriod];  // [mask][x % 12]: bit y + kPad set where the mask inverts (x, y)
+};
+
+constexpr MaskLines makeMaskLines() {
+    MaskLines m{};
+    for (int mask = 0; mask < 8; ++mask) {
+        for (int r = 0; r < kMaskPeriod; ++r) {
+            for (int k = 0; k < QrEncoder::kMaxSide; ++k) {
+                const int bit = k + kPad;
+                if (maskInverts(mask, k, r)) m.rows[mask][r].w[bit >> 6] |= uint64_t{1} << (bit & 63);
+                if (maskInverts(mask, r, k)) m.columns[mask][r].w[bit >> 6] |= uint64_t{1} << (bit & 63);
+            }
         }
     }
+    return m;
+}
+
+constexpr MaskLines kMaskLines = makeMaskLines();
+
+// The two places of format bit i (0 the least significant) in a symbol of side n: first the copy around
+// the top-left finder, then the copy beside the other two.
+void formatPositions(int i, int n, int* x, int* y) {
+    if (i <= 5) {
+        x[0] = 8, y[0] = i;
+    } else if (i <= 7) {
+        x[0] = 8, y[0] = i + 1;
+    } else if (i == 8) {
+        x[0] = 7, y[0] = 8;
+    } else {
+        x[0] = 14 - i, y[0] = 8;
+    }
+    if (i < 8) {
+        x[1] = n - 1 - i, y[1] = 8;
+    } else {
+        x[1] = 8, y[1] = n - 15 + i;
+    }
+}
+
+// The 15 format bits of a level's format bits and a mask: BCH(15,5) with generator 0x537, masked.
+int formatBits(int levelBits, int mask) {
+    const int data = levelBits << 3 | mask;
+    int remainder = data;
+    for (int i = 0; i < 10; ++i) remainder = (remainder << 1) ^ ((remainder >> 9) * 0x537);
+    return (data << 10 | remainder) ^ 0x5412;
 }
 
 }  // namespace
@@ -684,22 +780,14 @@ void QrEncoder::placeVersionInfo() {
 }
 
 void QrEncoder::placeFormatInfo(int mask) {
-    const int data = kLevelFormatBits[m_level] << 3 | mask;
-    int remainder = data;
-    for (int i = 0; i < 10; ++i) remainder = (remainder << 1) ^ ((remainder >> 9) * 0x537);
-    const int bits = (data << 10 | remainder) ^ 0x5412;
-    const int n = m_side;
-    auto bit = [bits](int i) { return ((bits >> i) & 1) != 0; };
-    // Around the top-left finder: down column 8, then left along row 8.
-    for (int i = 0; i <= 5; ++i) setFunction(8, i, bit(i));
-    setFunction(8, 7, bit(6));
-    setFunction(8, 8, bit(7));
-    setFunction(7, 8, bit(8));
-    for (int i = 9; i < 15; ++i) setFunction(14 - i, 8, bit(i));
-    // The copy beside the other two finders.
-    for (int i = 0; i < 8; ++i) setFunction(n - 1 - i, 8, bit(i));
-    for (int i = 8; i < 15; ++i) setFunction(8, n - 15 + i, bit(i));
-    setFunction(8, n - 8, true);  // the dark module
+    const int bits = formatBits(kLevelFormatBits[m_level], mask);
+    for (int i = 0; i < 15; ++i) {
+        int x[2], y[2];
+        formatPositions(i, m_side, x, y);
+        setFunction(x[0], y[0], (bits >> i) & 1);
+        setFunction(x[1], y[1], (bits >> i) & 1);
+    }
+    setFunction(8, m_side - 8, true);  // the dark module
 }
 
 void QrEncoder::placeFunctionPatterns() {
@@ -759,52 +847,83 @@ void QrEncoder::placeCodewords() {
 }
 
 void QrEncoder::applyMask(int mask) {
-    switch (mask) {
-        case 0:
-            applyMaskPattern<0>(m_modules, m_side);
-            break;
-        case 1:
-            applyMaskPattern<1>(m_modules, m_side);
-            break;
-        case 2:
-            applyMaskPattern<2>(m_modules, m_side);
-            break;
-        case 3:
-            applyMaskPattern<3>(m_modules, m_side);
-            break;
-        case 4:
-            applyMaskPattern<4>(m_modules, m_side);
-            break;
-        case 5:
-            applyMaskPattern<5>(m_modules, m_side);
-            break;
-        case 6:
-            applyMaskPattern<6>(m_modules, m_side);
-            break;
-        default:
-            applyMaskPattern<7>(m_modules, m_side);
-            break;
+    for (int x = 0; x < m_side; ++x) {
+        const Line& pattern = kMaskLines.columns[mask][x % kMaskPeriod];
+        uint8_t* column = m_modules[x];
+        for (int y = 0; y < m_side; ++y) {
+            const int bit = y + kPad;
+            const uint8_t inverts = static_cast<uint8_t>((pattern.w[bit >> 6] >> (bit & 63)) & 1);
+            const uint8_t c = column[y];
+            // Function modules (0x20) keep bit 0x01 clear; data modules take their raw bit, inverted
+            // where the pattern says.
+            const uint8_t masked = static_cast<uint8_t>(((c >> 1) ^ inverts) & 1 & ~(c >> 5));
+            column[y] = static_cast<uint8_t>((c & ~1) | masked);
+        }
     }
+}
+
+// Every mask is scored on packed lines: the raw data bits, the data-module places and the dark function
+// modules are packed once, and each mask's symbol is then put together a line at a time; the format
+// information of the mask is added bit by bit. The result is the penalty that maskPenalty would give
+// after applying the mask and writing its format information.
+int QrEncoder::chooseMask() const {
+    const int n = m_side;
+    Line rawRows[kMaxSide], dataRows[kMaxSide], darkRows[kMaxSide];
+    Line rawColumns[kMaxSide], dataColumns[kMaxSide], darkColumns[kMaxSide];
+    std::memset(rawRows, 0, sizeof(Line) * n);
+    std::memset(dataRows, 0, sizeof(Line) * n);
+    std::memset(darkRows, 0, sizeof(Line) * n);
+    std::memset(rawColumns, 0, sizeof(Line) * n);
+    std::memset(dataColumns, 0, sizeof(Line) * n);
+    std::memset(darkColumns, 0, sizeof(Line) * n);
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            const uint8_t c = m_modules[x][y];
+            if (c & kFunction) {
+                if (c & kFunctionDark) setBit(darkRows[y], x), setBit(darkColumns[x], y);
+            } else {
+                setBit(dataRows[y], x), setBit(dataColumns[x], y);
+                if (c & kDataRaw) setBit(rawRows[y], x), setBit(rawColumns[x], y);
+            }
+        }
+    }
+    Line rows[kMaxSide], columns[kMaxSide];
+    int best = 0;
+    int bestPenalty = 0;
+    for (int mask = 0; mask < 8; ++mask) {
+        for (int i = 0; i < n; ++i) {
+            const Line& rowPattern = kMaskLines.rows[mask][i % kMaskPeriod];
+            const Line& columnPattern = kMaskLines.columns[mask][i % kMaskPeriod];
+            for (int k = 0; k < kMaxWords; ++k) {
+                rows[i].w[k] = darkRows[i].w[k] | ((rawRows[i].w[k] ^ rowPattern.w[k]) & dataRows[i].w[k]);
+                columns[i].w[k] =
+                    darkColumns[i].w[k] | ((rawColumns[i].w[k] ^ columnPattern.w[k]) & dataColumns[i].w[k]);
+            }
+        }
+        // The format areas were reserved light: only their dark bits and the dark module are added.
+        const int bits = formatBits(kLevelFormatBits[m_level], mask);
+        for (int i = 0; i < 15; ++i) {
+            if (!((bits >> i) & 1)) continue;
+            int x[2], y[2];
+            formatPositions(i, n, x, y);
+            for (int copy = 0; copy < 2; ++copy)
+                setBit(rows[y[copy]], x[copy]), setBit(columns[x[copy]], y[copy]);
+        }
+        setBit(rows[n - 8], 8), setBit(columns[8], n - 8);
+        const int penalty = linesPenalty(rows, columns, n);
+        if (mask == 0 || penalty < bestPenalty) {
+            best = mask;
+            bestPenalty = penalty;
+        }
+    }
+    return best;
 }
 
 void QrEncoder::placeModules() {
     std::memset(m_modules, 0, sizeof(m_modules));
     placeFunctionPatterns();
     placeCodewords();
-    if (m_mask < 0) {
-        int best = 0;
-        int bestPenalty = 0;
-        for (int mask = 0; mask < 8; ++mask) {
-            applyMask(mask);
-            placeFormatInfo(mask);
-            const int penalty = maskPenalty();
-            if (mask == 0 || penalty < bestPenalty) {
-                best = mask;
-                bestPenalty = penalty;
-            }
-        }
-        m_mask = best;
-    }
+    if (m_mask < 0) m_mask = chooseMask();  // the first mask with the lowest penalty
     applyMask(m_mask);
     placeFormatInfo(m_mask);
     for (int x = 0; x < m_side; ++x) {
@@ -824,33 +943,11 @@ int QrEncoder::maskPenalty() const {
     Line columns[kMaxSide];
     std::memset(rows, 0, sizeof(Line) * n);
     std::memset(columns, 0, sizeof(Line) * n);
-    int dark = 0;
     for (int x = 0; x < n; ++x) {
-        const uint8_t* cells = m_modules[x];
-        const int xBit = x + kPad;
-        const uint64_t xMask = uint64_t{1} << (xBit & 63);
-        uint64_t* column = columns[x].w;
         for (int y = 0; y < n; ++y) {
-            const uint64_t d = (cells[y] | cells[y] >> 4) & 1;
-            const int yBit = y + kPad;
-            column[yBit >> 6] |= d << (yBit & 63);
-            rows[y].w[xBit >> 6] |= xMask & (0 - d);
+            const uint8_t c = m_modules[x][y];
+            if ((c | c >> 4) & 1) setBit(rows[y], x), setBit(columns[x], y);
         }
     }
-    const Line endMask = bitRange(kPad, kPad + n - 2);  // ends before the last module
-    const Line lastBit = bitRange(kPad + n - 1, kPad + n - 1);
-    const Line blockStarts = bitRange(kPad, kPad + n - 2);
-    int penalty = 0;
-    for (int i = 0; i < n; ++i) {
-        dark += popcount(rows[i]);
-        penalty += runPenalty(rows[i], endMask, lastBit) + runPenalty(columns[i], endMask, lastBit);
-        penalty += finderPenalty(rows[i]) + finderPenalty(columns[i]);
-        if (i + 1 < n) penalty += blockPenalty(rows[i], rows[i + 1], blockStarts);
-    }
-    const int total = n * n;
-    const int light = total - dark;
-    int k = 50 - light * 100 / total;
-    if (k < 0) k = -k;
-    penalty += k / 5 * 10;
-    return penalty;
+    return linesPenalty(rows, columns, n);
 }

@@ -157,6 +157,7 @@ private:
     void placeVersionInfo();
     void placeCodewords();
     void applyMask(int mask);
+    int chooseMask() const;
     void placeFormatInfo(int mask);
     void setFunction(int x, int y, bool dark);
     bool addSegment(int mode, int length);
