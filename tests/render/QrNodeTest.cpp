@@ -129,6 +129,7 @@ TEST_F(QrNodeTest, DrawnNodesDecode) {
 TEST_F(QrNodeTest, TwoSavesWriteTwoFilesThatDecode) {
     QrNode* node = QrNode::create("SAVED BY THE NODE", 150, 4, 2, 0, true, -1);
     ASSERT_NE(node, nullptr);
+    node->retain();  // kept across the frames below, as a script keeps a node past its frame
     std::vector<std::string> first, second;
     ASSERT_TRUE(
         node->saveQrToFile("first.png", [&first](const std::string& path) { first.push_back(path); }));
@@ -153,6 +154,7 @@ TEST_F(QrNodeTest, TwoSavesWriteTwoFilesThatDecode) {
     render_test::runFramesUntil([] { return false; }, 0.1);
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(FileUtils::getInstance()->isFileExist(_folder.dir() + "x.gif"));
+    node->release();
 }
 
 TEST_F(QrNodeTest, FromAScript) {

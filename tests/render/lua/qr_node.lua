@@ -1,12 +1,5 @@
 -- QrNode:createQrNode and node:saveQrToFile. The saved file's path is left in QR_SAVED_PATH for the
 -- native side, which decodes it.
-local function framesUntil(done)
-    for _ = 1, 300 do
-        if done() then return true end
-        test_frame(1)
-    end
-    return done()
-end
 
 assert(type(QrNode) == "table", "the class table")
 assert(type(captureScreenWithArea) == "function", "registered with the class")
@@ -48,7 +41,7 @@ assert(node.saveQrToFile({}, "bad.png", function() end) == false, "not a node")
 -- A save: the handler hears the full path on a later frame.
 local saved
 assert(node:saveQrToFile("from-lua.png", function(path) saved = path end) == true, "queued")
-assert(framesUntil(function() return saved ~= nil end), "the handler was called")
+assert(test_frames_until(function() return saved ~= nil end), "the handler was called")
 assert(saved == cc.FileUtils:getInstance():getWritablePath() .. "from-lua.png", "path " .. tostring(saved))
 assert(not cc.FileUtils:getInstance():isFileExist(TEST_DIR .. "bad.png"), "nothing saved by bad calls")
 QR_SAVED_PATH = saved
