@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int mask = data[2] % 10 - 2;     // -2 to 7
     const bool autoExtent = data[3] & 1;
     const bool measured = data[3] & 2;  // the text ends at its first zero byte
-    const char* text = reinterpret_cast<const char*>(data + 4);
     const size_t textSize = size - 4;
+    // No text bytes at all: the empty text (a length below 1 means "up to the first zero byte").
+    const char* text = textSize > 0 ? reinterpret_cast<const char*>(data + 4) : "";
     // A measured text must end inside the input: the last input byte is zero or the text is cut there.
     if (measured && (textSize == 0 || data[size - 1] != 0)) return 0;
     const int length = measured ? 0 : static_cast<int>(textSize);
