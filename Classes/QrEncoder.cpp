@@ -97,6 +97,20 @@ static_assert(kVersionTable[7][kAlignmentFirst] == 22 && kVersionTable[7][kAlign
               "version 7 alignment");
 static_assert(kVersionTable[32][kAlignmentFirst] == 34, "version 32 alignment");
 
+// The longest block, data and error correction, over every version and level.
+constexpr int longestBlock() {
+    int longest = 0;
+    for (int v = 1; v <= 40; ++v) {
+        for (int level = 0; level < 4; ++level) {
+            const int second = kVersionTable[v][kGroup2 + 3 * level + 1];
+            const int first = kVersionTable[v][kGroup1 + 3 * level + 1];
+            longest = second > longest ? second : (first > longest ? first : longest);
+        }
+    }
+    return longest;
+}
+static_assert(longestBlock() <= QrEncoder::kWorkAreaSize, "a block fits the work area");
+
 // Character-count widths by mode (numeric, alphanumeric, byte, Kanji) and version group.
 constexpr int kCountWidths[4][3] = {{10, 12, 14}, {9, 11, 13}, {8, 16, 16}, {8, 10, 12}};
 

@@ -3,7 +3,7 @@
 // QrEncoder: turns a text into a QR Code symbol (ISO/IEC 18004, Model 2) and leaves it as a square
 // matrix of dark and light modules.
 //
-//   QrEncoder qr;                                  // a plain value, about 56 KB; keep it off small stacks
+//   QrEncoder qr;                                  // a plain value of about 53 KB: mind small stacks
 //   if (qr.encode(QrEncoder::kLevelM, 0, true, -1, "HELLO WORLD", 0)) {
 //       for (int y = 0; y < qr.side(); ++y)
 //           for (int x = 0; x < qr.side(); ++x) paint(x, y, qr.module(x, y));  // 1 dark, 0 light
@@ -93,7 +93,9 @@ public:
     ///     when that is shorter (ties keep them apart).
     ///  3. Neighbours that would be shorter as byte mode are absorbed into byte segments.
     /// False when the classification needs more than kMaxSegments segments, or the stream would end
-    /// beyond kMaxDataBits (dataBitCount() is then -1). `length` must be at least 1.
+    /// beyond kMaxDataBits (dataBitCount() is then -1). `length` must be at least 1. A segment longer
+    /// than its count width can say gets the low bits of its count; no version of that group holds such
+    /// a stream, so chooseVersion never takes it.
     bool encodeSegments(const char* text, int length, int group);
 
     /// The smallest version, starting in the group of `requestedVersion` (0 counts as the first), whose

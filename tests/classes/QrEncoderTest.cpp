@@ -344,6 +344,15 @@ int formatBits(const QrEncoder& qr) {
     return bits ^ 0x5412;
 }
 
+// The same bits from the copy beside the top-right and bottom-left finders.
+int secondFormatBits(const QrEncoder& qr) {
+    const int n = qr.side();
+    int bits = 0;
+    for (int i = 0; i < 8; ++i) bits |= qr.module(n - 1 - i, 8) << i;
+    for (int i = 8; i < 15; ++i) bits |= qr.module(8, n - 15 + i) << i;
+    return bits ^ 0x5412;
+}
+
 TEST(QrEncoderMatrix, FormatVersionDarkModuleAndCells) {
     auto qr = newEncoder();
     const int levelBits[4] = {1, 0, 3, 2};  // L, M, Q, H
@@ -354,6 +363,7 @@ TEST(QrEncoderMatrix, FormatVersionDarkModuleAndCells) {
             const int format = formatBits(*qr);
             EXPECT_EQ(format >> 13, levelBits[level]);
             EXPECT_EQ((format >> 10) & 7, qr->mask());
+            EXPECT_EQ(secondFormatBits(*qr), format);
             const int n = qr->side();
             EXPECT_EQ(qr->module(8, n - 8), 1);
             for (int x = 0; x < QrEncoder::kMaxSide; ++x) {
@@ -362,12 +372,17 @@ TEST(QrEncoderMatrix, FormatVersionDarkModuleAndCells) {
                     ASSERT_TRUE(x < n && y < n ? (cell == 0 || cell == 1) : cell == 0) << x << "," << y;
                 }
             }
-            // Version information: the version number in the top 6 of 18 bits of the block beside the
-            // top-right finder (bit i at column n - 11 + i % 3, row i / 3); version 6 has none.
+            // Version information (versions 7 and up): 18 bits beside the top-right finder (bit i at
+            // column n - 11 + i % 3, row i / 3) and the same transposed beside the bottom-left one.
             int versionBits = 0;
-            for (int i = 0; i < 18; ++i) versionBits |= qr->module(n - 11 + i % 3, i / 3) << i;
+            int transposed = 0;
+            for (int i = 0; i < 18; ++i) {
+                versionBits |= qr->module(n - 11 + i % 3, i / 3) << i;
+                transposed |= qr->module(i / 3, n - 11 + i % 3) << i;
+            }
             if (version >= 7) {
-                EXPECT_EQ(versionBits >> 12, version);
+                EXPECT_EQ(versionBits, version == 7 ? 0x07C94 : 0x15683);  // the standard's table
+                EXPECT_EQ(transposed, versionBits);
             }
         }
     }
