@@ -20,20 +20,13 @@ using namespace cocos2d;
 
 namespace {
 
-class QrNodeTest : public ::testing::Test {
+class QrNodeTest : public render_test::WritableFolderTest {
 protected:
-    void SetUp() override {
-        _oldWritable = FileUtils::getInstance()->getWritablePath();
-        FileUtils::getInstance()->setWritablePath(_folder.dir());
-    }
     void TearDown() override {
         render_test::runFramesUntil([] { return true; });
-        FileUtils::getInstance()->setWritablePath(_oldWritable);
-        render_test::resetDirector();
+        render_test::WritableFolderTest::TearDown();
         AutoreleasePool::getInstance()->clear();
     }
-    render_test::TempFolder _folder;
-    std::string _oldWritable;
 };
 
 std::vector<std::string> decodeImage(const Image* image) {
