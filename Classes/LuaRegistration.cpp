@@ -11,6 +11,7 @@
 #include "LuaImageFunctions.h"
 #include "LuaInteger64.h"
 #include "LuaMd5.h"
+#include "LuaQrNode.h"
 #include "LuaScreenCapture.h"
 
 extern "C" int luaopen_cjson(lua_State* L);
@@ -73,6 +74,7 @@ int registerCustomLuaFunctions() {
     registerInteger64();
     registerClientSocket();
     registerCircleBy();
+    registerQrNode();
     registerScreenCapture(L);
     registerAesFunctions(L);
     registerAudioRecorder();

@@ -8,6 +8,7 @@ packages=(
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev
   xvfb xauth googletest libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev  # the reference of the MD5 and AES tests and benchmarks; never linked by the program
+  libzbar-dev libqrencode-dev
 )
 missing=()
 for p in "${packages[@]}"; do

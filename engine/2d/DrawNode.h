@@ -14,7 +14,7 @@ public:
     /// A new autoreleased, empty draw node.
     static DrawNode* create();
 
-    /// Adds a filled axis-aligned rectangle between two opposite corners.
+    /// Adds a filled axis-aligned rectangle between two opposite corners. There is no limit on the count.
     void drawSolidRect(const Vec2& origin, const Vec2& destination, const Color4F& color);
     /// Forgets every shape.
     void clear();
@@ -27,8 +27,12 @@ protected:
     ~DrawNode() override = default;
 
 private:
-    std::vector<V3F_C4B_T2F> _vertices;
-    std::vector<uint16_t> _indices;
+    // The shapes, in batches that 16-bit indices can address (at most 65536 vertices each).
+    struct Batch {
+        std::vector<V3F_C4B_T2F> vertices;
+        std::vector<uint16_t> indices;
+    };
+    std::vector<Batch> _batches;
 };
 
 }  // namespace cocos2d

@@ -471,6 +471,7 @@ TEST(Program, WithoutArgumentsItRunsTheDemoBesideItself) {
     EXPECT_NE(output.find("frame size: " + std::to_string(width) + " x " + std::to_string(height) + "\n"),
               std::string::npos)
         << output;
+    EXPECT_NE(output.find("demo: QR code of tcp://127.0.0.1:"), std::string::npos) << output;
     EXPECT_NE(output.find("demo: first frame"), std::string::npos) << output;
     EXPECT_NE(output.find("demo: ending after 5 frames"), std::string::npos) << output;
 }

@@ -128,6 +128,18 @@ TEST_F(DrawingTest, DrawNodeSolidRectangles) {
     image->release();
 }
 
+TEST_F(DrawingTest, DrawNodeKeepsMoreRectanglesThanOneIndexRangeHolds) {
+    // 16-bit indices address 16384 rectangles of 4 vertices; the shapes after them are drawn too.
+    DrawNode* node = DrawNode::create();
+    for (int i = 0; i < 16384; ++i) node->drawSolidRect(Vec2(0, 0), Vec2(8, 8), Color4F(0, 0, 1, 1));
+    node->drawSolidRect(Vec2(0, 0), Vec2(4, 8), Color4F(1, 0, 0, 1));
+    Image* image = render_test::drawToImage(node, 8, 8);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(render_test::pixelNear(image, 1, 1, {255, 0, 0, 255}, 0));
+    EXPECT_TRUE(render_test::pixelNear(image, 6, 1, {0, 0, 255, 255}, 0));
+    image->release();
+}
+
 TEST_F(DrawingTest, ProgramThatFailsToCompileDrawsNothing) {
     GLProgram* program = new GLProgram();
     EXPECT_FALSE(program->initWithByteArrays(ccPositionTextureColor_noMVP_vert, "void main() { nonsense }"));

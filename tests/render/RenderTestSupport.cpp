@@ -86,4 +86,14 @@ void resetDirector() {
     director->setAnimationInterval(1.0f / 60.0f);
 }
 
+void WritableFolderTest::SetUp() {
+    _oldWritable = cocos2d::FileUtils::getInstance()->getWritablePath();
+    cocos2d::FileUtils::getInstance()->setWritablePath(_folder.dir());
+}
+
+void WritableFolderTest::TearDown() {
+    cocos2d::FileUtils::getInstance()->setWritablePath(_oldWritable);
+    resetDirector();
+}
+
 }  // namespace render_test

@@ -58,4 +58,14 @@ bool runFramesUntil(const std::function<bool()>& done, double seconds = 5.0);
 /// Ends every scene, schedule and listener of the Director, so that tests do not see each other.
 void resetDirector();
 
+/// A test whose writable path is its own temporary folder; the path is put back and the Director reset
+/// afterwards.
+class WritableFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    TempFolder _folder;
+    std::string _oldWritable;
+};
+
 }  // namespace render_test

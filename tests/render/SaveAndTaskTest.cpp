@@ -23,19 +23,7 @@ using namespace cocos2d;
 
 namespace {
 
-class SaveAndTaskTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        _oldWritable = FileUtils::getInstance()->getWritablePath();
-        FileUtils::getInstance()->setWritablePath(_folder.dir());
-    }
-    void TearDown() override {
-        FileUtils::getInstance()->setWritablePath(_oldWritable);
-        render_test::resetDirector();
-    }
-    render_test::TempFolder _folder;
-    std::string _oldWritable;
-};
+using SaveAndTaskTest = render_test::WritableFolderTest;
 
 RenderTexture* drawnTarget() {
     RenderTexture* target = RenderTexture::create(6, 4);

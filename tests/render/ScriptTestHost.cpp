@@ -1,5 +1,7 @@
 #include "ScriptTestHost.h"
 
+#include <chrono>
+
 #include "AppDelegate.h"
 #include "LuaChunks.h"
 #include "TempFolder.h"
@@ -19,6 +21,30 @@ int testFrame(lua_State* L) {
     return 0;
 }
 
+// test_frames_until(done): runs frames until done() answers true, at most 300 frames and 5 seconds;
+// answers done()'s last verdict. An error in done() ends the wait with false.
+int testFramesUntil(lua_State* L) {
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Handlers called during a frame empty the Lua stack of this call: done() is kept in the registry.
+    lua_settop(L, 1);
+    const int reference = luaL_ref(L, LUA_REGISTRYINDEX);
+    auto done = [L, reference] {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+        const bool ok = lua_pcall(L, 0, 1, 0) == 0 && lua_toboolean(L, -1);
+        lua_pop(L, 1);
+        return ok;
+    };
+    bool finished = done();
+    for (int i = 0; i < 300 && !finished && std::chrono::steady_clock::now() < deadline; ++i) {
+        director->mainLoop(director->getAnimationInterval());
+        finished = done();
+    }
+    luaL_unref(L, LUA_REGISTRYINDEX, reference);
+    lua_pushboolean(L, finished ? 1 : 0);
+    return 1;
+}
+
 }  // namespace
 
 lua_State* startScriptHost() {
@@ -30,6 +56,7 @@ lua_State* startScriptHost() {
         options.recordErrors = true;
         lua_State* L = test_support::startScriptHost(options);
         lua_register(L, "test_frame", testFrame);
+        lua_register(L, "test_frames_until", testFramesUntil);
         return L;
     }();
     return state;

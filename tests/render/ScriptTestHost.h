@@ -6,6 +6,9 @@
 //
 //   TEST_DIR        the current test's temporary folder (ends with "/")
 //   test_frame([n]) runs n Director frames (default 1), drawing into the window
+//   test_frames_until(done)
+//                   runs frames until done() answers true (at most 300 frames and 5 seconds); answers
+//                   whether it did
 //
 // Lua test scripts live in tests/render/lua/ and pass by returning true.
 

@@ -3,6 +3,7 @@
 #                        OpensslReference.h: OpenSSL's MD5 and AES-128 as references (its user links
 #                        OpenSSL::Crypto)
 #   velmora_script_host  the process's one Lua state started as the program starts it, plus Lua helpers
+#   velmora_qr_decode    QrDecode.h: QR Code reading with zbar
 # Included by this folder's CMakeLists.txt, and by benchmark and fuzz folders for builds without the
 # tests; the first include defines the targets.
 if(NOT TARGET velmora_test_files)
@@ -14,4 +15,12 @@ if(NOT TARGET velmora_script_host AND TARGET velmora_classes)
   add_library(velmora_script_host STATIC ${CMAKE_CURRENT_LIST_DIR}/TestScriptHost.cpp
                                          ${CMAKE_CURRENT_LIST_DIR}/LuaChunks.cpp)
   target_link_libraries(velmora_script_host PUBLIC velmora_classes engine velmora_test_files)
+endif()
+
+# velmora_qr_decode: QR Code reading with zbar (QrDecode.h), for the tests that prove our symbols.
+if(NOT TARGET velmora_qr_decode AND VELMORA_TESTS)
+  pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
+  add_library(velmora_qr_decode STATIC ${CMAKE_CURRENT_LIST_DIR}/QrDecode.cpp)
+  target_include_directories(velmora_qr_decode PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(velmora_qr_decode PUBLIC PkgConfig::ZBAR)
 endif()

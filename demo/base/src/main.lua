@@ -1,6 +1,7 @@
 -- The demo project: a window that shows the native script API at work.
 --   * a 96x96 BMP picture as a sprite, and its grey twin;
 --   * the same picture circling the centre of the window (CirCleBy);
+--   * a QR code of the server's address (top right);
 --   * a connection to the server that config.json names, its state shown by the colour of a marker
 --     (grey: connecting, yellow: connected, green: echoes arriving, red: failed or lost), and every
 --     step printed to the console.
@@ -10,6 +11,7 @@
 local settings = require "base.src.demo.settings"
 local stage = require "base.src.demo.stage"
 local link = require "base.src.demo.link"
+local qr = require "base.src.demo.qr"
 
 -- A script error reported by the engine: the demo keeps running.
 function g_LuaErrorHandle()
@@ -19,6 +21,7 @@ end
 
 local config = settings.load()
 local view = stage.build()
+qr.show(config)
 local connection = link.start(config, view)
 
 setbackgroundcallback(function(inForeground)

@@ -4,13 +4,6 @@ local calls = {}
 function onResized(saved, destination)
     calls[#calls + 1] = {saved, destination}
 end
-local function framesUntil(done)
-    for _ = 1, 300 do
-        if done() then return true end
-        test_frame(1)
-    end
-    return done()
-end
 local files = cc.FileUtils:getInstance()
 
 -- Three arguments, or a size below 1: nothing at all.
@@ -22,7 +15,7 @@ test_frame(3)
 assert(#calls == 0 and not files:isFileExist(TEST_DIR .. "never.png"), "nothing was done")
 
 assert(select("#", reSizeGivenFile(wide, TEST_DIR .. "small.png", "onResized", 50)) == 0, "no result")
-assert(framesUntil(function() return #calls == 1 end), "the function was called")
+assert(test_frames_until(function() return #calls == 1 end), "the function was called")
 assert(calls[1][1] == files:getWritablePath() .. "tmp.png", "saved path " .. calls[1][1])
 assert(calls[1][2] == TEST_DIR .. "small.png", "destination")
 assert(files:isFileExist(TEST_DIR .. "small.png") and not files:isFileExist(calls[1][1]), "moved")
@@ -32,7 +25,7 @@ function failingResize() error("resize handler failed") end
 reSizeGivenFile(wide, TEST_DIR .. "failing.png", "failingResize", 20)
 notAFunction = 5
 reSizeGivenFile(wide, TEST_DIR .. "plain.png", "notAFunction", 20)
-assert(framesUntil(function()
+assert(test_frames_until(function()
     return files:isFileExist(TEST_DIR .. "failing.png") and files:isFileExist(TEST_DIR .. "plain.png")
 end), "both moved")
 assert(#calls == 1, "onResized was not called again")
