@@ -2,6 +2,10 @@
 
 #include "Harness.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -22,6 +26,18 @@ int64_t readFakeClock() {
 
 void consoleToRecorder(const char* text) {
     Recorder::instance().consoleText(text);
+}
+
+// The ids of this process's threads.
+std::set<long> threadIds() {
+    std::set<long> ids;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks)) {
+            if (entry->d_name[0] != '.') ids.insert(std::strtol(entry->d_name, nullptr, 10));
+        }
+        ::closedir(tasks);
+    }
+    return ids;
 }
 
 }  // namespace
@@ -182,6 +198,14 @@ bool Connections::closeAllAndDrain(std::chrono::milliseconds timeout) {
     Recorder& recorder = Recorder::instance();
     return recorder.pumpUntil([&] { return recorder.totalDeletes() >= m_deletesBefore + m_created; },
                               timeout);
+}
+
+WorkerPriority::WorkerPriority() : m_own(threadIds()) {}
+
+void WorkerPriority::lowerNewThreads() const {
+    for (long id : threadIds()) {
+        if (m_own.count(id) == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(id), 19);
+    }
 }
 
 ::testing::AssertionResult isErrorEvent(const RecordedMessage& message, int code) {
