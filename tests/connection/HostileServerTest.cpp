@@ -22,6 +22,7 @@
 #include "CSocketService.h"
 #include "GlobalQuorlink.h"
 #include "Harness.h"
+#include "HostileModes.h"
 #include "LoopbackServer.h"
 #include "QuorlinkSettings.h"
 #include "ServerFraming.h"
@@ -49,17 +50,6 @@ CQuorlink& service() {
 uint64_t messageCost(size_t payload) {
     return payload + sizeof(CMessage);
 }
-
-// The payload of flood packet seq: its number, then bytes derived from it.
-std::vector<uint8_t> floodPayload(size_t seq, size_t size) {
-    std::vector<uint8_t> payload(size);
-    for (size_t i = 0; i < size; ++i) payload[i] = static_cast<uint8_t>(seq * 31 + i * 7);
-    const auto number = static_cast<uint32_t>(seq);
-    std::memcpy(payload.data(), &number, std::min<size_t>(4, size));
-    return payload;
-}
-
-constexpr uint16_t kFloodMain = 7;
 
 // The host's side of a flood: checks each packet on arrival against what the server made, and
 // that the server's close is reported only after the last packet.
@@ -269,65 +259,9 @@ TEST(HostileServer, APausedConnectionStillTimesOutWhenTheServerFallsSilent) {
     EXPECT_TRUE(isErrorEvent(messages.back(), 6));
 }
 
-enum class Ending { Close, Reset, Silence };
-
-struct HostileCase {
-    std::string name;
-    size_t drip;  // the server writes at most this many bytes at once (0: whole)
-    std::vector<std::vector<uint8_t>>
-        payloads;               // whole packets the host must get first (main 7, sub = index)
-    std::vector<uint8_t> tail;  // what follows them: a cut or lying packet
-    Ending ending;
-    int code;  // the error the connection must end with
-};
-
-std::vector<uint8_t> header(uint16_t packetSize) {
-    return {1, 0, static_cast<uint8_t>(packetSize & 0xFF), static_cast<uint8_t>(packetSize >> 8)};
-}
-
-std::vector<uint8_t> concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::vector<HostileCase> hostileCases() {
-    const std::vector<uint8_t> packet = framePacket(9, 9, floodPayload(1, 100));
-    const std::vector<uint8_t> cut(packet.begin(), packet.begin() + 10);
-    std::vector<HostileCase> cases = {
-        {"drip, one byte at a time",
-         1,
-         {floodPayload(0, 1000), {}, floodPayload(2, 16376)},
-         {},
-         Ending::Close,
-         5},
-        {"size above 16384", 0, {floodPayload(0, 5)}, header(16385), Ending::Silence, 5},
-        {"size 65535", 0, {}, header(65535), Ending::Silence, 5},
-        {"size larger than what follows, then close",
-         0,
-         {},
-         concat(header(108), std::vector<uint8_t>(50, 3)),
-         Ending::Close,
-         5},
-        {"size larger than what follows, then silence",
-         0,
-         {},
-         concat(header(108), std::vector<uint8_t>(50, 3)),
-         Ending::Silence,
-         6},
-        {"close mid-packet", 0, {floodPayload(0, 300)}, cut, Ending::Close, 5},
-        {"reset mid-packet", 0, {floodPayload(0, 300)}, cut, Ending::Reset, 5},
-        {"close mid-header", 0, {floodPayload(0, 3)}, {1, 0}, Ending::Close, 5},
-        {"header then silence", 0, {floodPayload(0, 3)}, header(28), Ending::Silence, 6},
-    };
-    for (uint16_t size = 0; size < 8; ++size) {
-        cases.push_back({"size " + std::to_string(size), 0, {}, header(size), Ending::Silence, 5});
-    }
-    return cases;
-}
-
 TEST(HostileServer, EachHostileModeEndsTheConnectionWithItsErrorAndNothingElse) {
     int32_t id = 3300;
-    for (const HostileCase& hostile : hostileCases()) {
+    for (const HostileMode& hostile : hostileModes()) {
         SCOPED_TRACE(hostile.name);
         Recorder::instance().clear();
         LoopbackServerOptions options;
