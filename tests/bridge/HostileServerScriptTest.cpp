@@ -101,7 +101,8 @@ TEST_F(HostileServerScript, EachModeReachesTheHandlerAsWholePacketsThenOneErrorE
         }
         EXPECT_EQ(host.eval("describe('" + name + "', " + std::to_string(expected) + ")"),
                   "0,2,2,0,0000,code=0");
-        EXPECT_EQ(consoleCount(prefix), textsBefore + 1);
+        // The text is printed just after the event is posted.
+        EXPECT_TRUE(host.framesUntil([&] { return consoleCount(prefix) == textsBefore + 1; }));
         host.run(socket + ":relaseSocket(); " + socket + " = nil");
     }
 }

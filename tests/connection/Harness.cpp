@@ -223,6 +223,11 @@ void WorkerPriority::lowerNewThreads() const {
                << "main " << message.mainCmd << " sub " << message.subCmd << ", expected main 0 sub 2";
     }
     const std::string prefix = "SocketService throw error " + std::to_string(code) + " this=0x";
+    // The worker prints the text just after it posts the event: give it a moment.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (Recorder::instance().consoleCount(prefix) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
     if (Recorder::instance().consoleCount(prefix) == 0) {
         return ::testing::AssertionFailure() << "no console text starting with \"" << prefix << "\"";
     }
