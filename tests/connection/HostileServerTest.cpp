@@ -182,32 +182,43 @@ TEST(HostileServer, AFloodIsHeldBackAtTheQueueBoundAndArrivesWholeAndInOrder) {
     }
 }
 
-// The bound is a setting: a small one pauses the worker after that many messages. While it is
-// paused, heartbeats go on, and the receive timeout does not fire while the server's data waits in
-// our socket.
-TEST(HostileServer, APausedConnectionKeepsItsHeartbeatAndDoesNotTimeOutOnItsOwnBackPressure) {
-    const QueueLimitScope scope({4, kDefaultLimit.bytes});
-    FakeClock clock;
-    Recorder::instance().clear();
-    LoopbackServer server;
-    ASSERT_TRUE(server.ok()) << server.error();
-    Connections connections;
-    const int32_t id = 3201;
-    ISocketServer* connection = connections.create(id);
-    ASSERT_TRUE(connection->Connect("127.0.0.1", server.port(), nullptr));
-    ASSERT_TRUE(Recorder::instance().waitForKind(id, MSG_KIND_CONNECTED));
-    ASSERT_TRUE(server.waitForPackets(0, 1, 10s));  // the validation packet
+// The bound is a setting: a small one of 4 messages pauses the worker after 4 packets, and the
+// host does not dispatch until the test says so. The clock is the test's.
+class PausedConnection : public ::testing::Test {
+protected:
+    static constexpr int32_t kId = 3201;
 
-    service().takeQueuePeak();
-    for (uint16_t seq = 0; seq < 10; ++seq) server.sendPacket(0, kFloodMain, seq, floodPayload(seq, 100));
-    PeakWatch watch;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (watch.peak.messages < 4 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-        watch.sample();
+    // Connects, lets the server send `packets` packets of 100 bytes, and waits until the worker has
+    // posted 4 of them and paused.
+    void startPaused(uint16_t packets) {
+        Recorder::instance().clear();
+        ASSERT_TRUE(server.ok()) << server.error();
+        ISocketServer* connection = connections.create(kId);
+        ASSERT_TRUE(connection->Connect("127.0.0.1", server.port(), nullptr));
+        ASSERT_TRUE(Recorder::instance().waitForKind(kId, MSG_KIND_CONNECTED));
+        ASSERT_TRUE(server.waitForPackets(0, 1, 10s));  // the validation packet
+        service().takeQueuePeak();
+        for (uint16_t seq = 0; seq < packets; ++seq)
+            server.sendPacket(0, kFloodMain, seq, floodPayload(seq, 100));
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (watch.peak.messages < 4 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+            watch.sample();
+        }
+        ASSERT_EQ(watch.peak.messages, 4u);
     }
-    ASSERT_EQ(watch.peak.messages, 4u);
 
+    QueueLimitScope scope{{4, kDefaultLimit.bytes}};
+    FakeClock clock;
+    LoopbackServer server;
+    Connections connections;
+    PeakWatch watch;
+};
+
+// While it is paused, heartbeats go on, and the receive timeout does not fire while the server's
+// data waits in our socket.
+TEST_F(PausedConnection, KeepsItsHeartbeatAndDoesNotTimeOutOnItsOwnBackPressure) {
+    startPaused(10);
     // A heartbeat after 15 quiet seconds, then well past the receive timeout (90 s), then another
     // heartbeat: the worker is still there, and did not fail.
     clock.advance(15001);
@@ -220,8 +231,8 @@ TEST(HostileServer, APausedConnectionKeepsItsHeartbeatAndDoesNotTimeOutOnItsOwnB
     EXPECT_EQ(watch.peak.messages, 4u);
 
     // Dispatch makes room: all ten packets arrive, in order, with no error.
-    ASSERT_TRUE(Recorder::instance().waitForKind(id, MSG_KIND_DATA, 10));
-    const auto messages = Recorder::instance().messagesFor(id);
+    ASSERT_TRUE(Recorder::instance().waitForKind(kId, MSG_KIND_DATA, 10));
+    const auto messages = Recorder::instance().messagesFor(kId);
     ASSERT_EQ(messages.size(), 11u);
     for (uint16_t seq = 0; seq < 10; ++seq) {
         EXPECT_EQ(messages[1 + seq].subCmd, seq);
@@ -229,33 +240,13 @@ TEST(HostileServer, APausedConnectionKeepsItsHeartbeatAndDoesNotTimeOutOnItsOwnB
     }
 }
 
-TEST(HostileServer, APausedConnectionStillTimesOutWhenTheServerFallsSilent) {
-    const QueueLimitScope scope({4, kDefaultLimit.bytes});
-    FakeClock clock;
-    Recorder::instance().clear();
-    LoopbackServer server;
-    ASSERT_TRUE(server.ok()) << server.error();
-    Connections connections;
-    const int32_t id = 3202;
-    ISocketServer* connection = connections.create(id);
-    ASSERT_TRUE(connection->Connect("127.0.0.1", server.port(), nullptr));
-    ASSERT_TRUE(Recorder::instance().waitForKind(id, MSG_KIND_CONNECTED));
-
-    service().takeQueuePeak();
-    for (uint16_t seq = 0; seq < 4; ++seq) server.sendPacket(0, kFloodMain, seq, floodPayload(seq, 10));
-    PeakWatch watch;
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (watch.peak.messages < 4 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-        watch.sample();
-    }
-    ASSERT_EQ(watch.peak.messages, 4u);
-
+TEST_F(PausedConnection, StillTimesOutWhenTheServerFallsSilent) {
+    startPaused(4);
     clock.advance(CSocketService::DEFAULT_DELAY_TIME_MS);
-    ASSERT_TRUE(Recorder::instance().waitForKind(id, MSG_KIND_ERROR));
-    const auto messages = Recorder::instance().messagesFor(id);
+    ASSERT_TRUE(Recorder::instance().waitForKind(kId, MSG_KIND_ERROR));
+    const auto messages = Recorder::instance().messagesFor(kId);
     ASSERT_EQ(messages.size(), 6u);
-    EXPECT_EQ(Recorder::instance().countKind(id, MSG_KIND_DATA), 4u);
+    EXPECT_EQ(Recorder::instance().countKind(kId, MSG_KIND_DATA), 4u);
     EXPECT_TRUE(isErrorEvent(messages.back(), 6));
 }
 
