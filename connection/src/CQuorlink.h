@@ -53,7 +53,6 @@ struct QueueCounts {
 // without it by the connection's worker.
 class QueueAccount {
 public:
-    QueueCounts counts() const { return {m_messages.load(), m_bytes.load()}; }
     // At or above either bound: the worker must not read more.
     bool atLimit(const QueueLimit& limit) const {
         return m_messages.load() >= limit.messages || m_bytes.load() >= limit.bytes;
