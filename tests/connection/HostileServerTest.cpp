@@ -118,7 +118,7 @@ struct FloodCase {
 // times the bound and several times what the loopback socket buffers hold.
 const FloodCase kFloods[] = {
     {"largest packets a server can send", 16376, 6000},
-    {"small packets", 256, 100000},
+    {"small packets", 256, 200000},
 };
 
 TEST(HostileServer, AFloodIsHeldBackAtTheQueueBoundAndArrivesWholeAndInOrder) {
