@@ -1,5 +1,6 @@
 #include "CQuorlink.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,11 +14,26 @@ CQuorlink::~CQuorlink() {
     for (IObj* obj : m_pCashList) {
         if (obj != nullptr && obj->Release()) delete obj;
     }
-    for (CMessage* message : m_pMsgList) delete message;
+    for (Queued& queued : m_pMsgList) delete queued.message;
 }
+
+namespace {
+
+// What a queued message costs its account: its payload and its record.
+uint64_t queuedBytes(const CMessage& message) {
+    return static_cast<uint64_t>(message.dataSize) + sizeof(CMessage);
+}
+
+}  // namespace
 
 bool CQuorlink::HandleMessage(uint16_t kind, int32_t serverId, uint16_t mainCmd, uint16_t subCmd,
                               const uint8_t* data, uint16_t size) {
+    return HandleAccountedMessage(nullptr, kind, serverId, mainCmd, subCmd, data, size);
+}
+
+bool CQuorlink::HandleAccountedMessage(const std::shared_ptr<quorlink::QueueAccount>& account, uint16_t kind,
+                                       int32_t serverId, uint16_t mainCmd, uint16_t subCmd,
+                                       const uint8_t* data, uint16_t size) {
     auto message = std::make_unique<CMessage>();
     message->serverId = serverId;
     message->kind = kind;
@@ -28,12 +44,36 @@ bool CQuorlink::HandleMessage(uint16_t kind, int32_t serverId, uint16_t mainCmd,
         message->dataSize = size;
         std::memcpy(message->data, data, size);
     }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_pMsgList.push_back(message.get());
-    }
+    enqueue(message.get(), account);
     message.release();  // the queue owns it now
     return true;
+}
+
+void CQuorlink::enqueue(CMessage* message, const std::shared_ptr<quorlink::QueueAccount>& account) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pMsgList.push_back({message, account});  // may throw: the caller still owns the message
+    if (account) {
+        const uint32_t messages = account->m_messages.load() + 1;
+        const uint64_t bytes = account->m_bytes.load() + queuedBytes(*message);
+        account->m_messages.store(messages);
+        account->m_bytes.store(bytes);
+        m_queuePeak.messages = std::max(m_queuePeak.messages, messages);
+        m_queuePeak.bytes = std::max(m_queuePeak.bytes, bytes);
+    }
+}
+
+bool CQuorlink::WaitForQueueRoom(const quorlink::QueueAccount& account, std::chrono::milliseconds wait) {
+    const quorlink::QueueLimit limit = quorlink::queueLimit();
+    if (!account.atLimit(limit)) return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_queueRoom.wait_for(lock, wait, [&] { return !account.atLimit(limit); });
+}
+
+quorlink::QueueCounts CQuorlink::takeQueuePeak() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const quorlink::QueueCounts peak = m_queuePeak;
+    m_queuePeak = {};
+    return peak;
 }
 
 bool CQuorlink::NoOp(void*) {
@@ -72,7 +112,16 @@ void CQuorlink::dispatchOnePass(IMessageRespon* respon) {
             }
         }
         if (!m_pMsgList.empty()) {
-            message.reset(m_pMsgList.front());
+            Queued& oldest = m_pMsgList.front();
+            message.reset(oldest.message);
+            if (quorlink::QueueAccount* account = oldest.account.get()) {
+                const quorlink::QueueLimit limit = quorlink::queueLimit();
+                const bool wasAtLimit = account->atLimit(limit);
+                account->m_messages.store(account->m_messages.load() - 1);
+                account->m_bytes.store(account->m_bytes.load() - queuedBytes(*message));
+                // Wake the connection's worker only when this message made room for it.
+                if (wasAtLimit && !account->atLimit(limit)) m_queueRoom.notify_all();
+            }
             m_pMsgList.pop_front();
         }
     }
@@ -80,7 +129,9 @@ void CQuorlink::dispatchOnePass(IMessageRespon* respon) {
 }
 
 void CQuorlink::SetLog(ILog* log) {
-    m_pLog.store(log);
+    // Waits for calls into the old sink to end: once this returns, the owner may delete it.
+    std::unique_lock<std::shared_mutex> lock(m_logMutex);
+    m_pLog = log;
 }
 
 void CQuorlink::AddCash(IObj* obj) {
@@ -93,5 +144,6 @@ void CQuorlink::AddCash(IObj* obj) {
 }
 
 void CQuorlink::Log(const char* text) {
-    if (ILog* log = m_pLog.load()) log->WriteLog(text);
+    std::shared_lock<std::shared_mutex> lock(m_logMutex);
+    if (m_pLog != nullptr) m_pLog->WriteLog(text);
 }

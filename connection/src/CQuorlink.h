@@ -8,17 +8,28 @@
 //     deletes the oldest one during dispatch once its Release answers true; an object that never
 //     does holds up every object parked after it;
 //   - creates connection objects (CreateSocket);
-//   - passes its log texts to the owner's ILog (Log).
+//   - passes its log texts to the owner's ILog (Log);
+//   - keeps count of what each connection has waiting in the queue (QueueAccount), so that a
+//     connection's worker can stop reading while it is at the queue bound (QuorlinkSettings.h) and
+//     wait until dispatch has made room.
 //
 // One mutex guards the queue and the release list. It is held only to append, and for the two
 // list steps of a dispatch pass; messages are allocated before it is taken and ReceiveMessage runs
-// after it is released.
+// after it is released. A second lock guards the log sink: a log call holds it shared for the
+// whole call into the sink, and SetLog holds it exclusively, so SetLog(nullptr) returns only when
+// no call into the old sink is under way and the owner may then delete it.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <shared_mutex>
+
+#include "QuorlinkSettings.h"
 
 #include "quorlink/CMessage.h"
 #include "quorlink/ILog.h"
@@ -26,6 +37,34 @@
 #include "quorlink/IQuorlink.h"
 #include "quorlink/IReleaseCash.h"
 #include "quorlink/ISocketServer.h"
+
+class CQuorlink;
+
+namespace quorlink {
+
+// A number of messages and the bytes they hold: payload plus each message's record.
+struct QueueCounts {
+    uint32_t messages = 0;
+    uint64_t bytes = 0;
+};
+
+// What one connection has waiting in the queue. Shared by the connection and its queued messages,
+// since messages may outlive the connection object. Changed under the service's mutex; read
+// without it by the connection's worker.
+class QueueAccount {
+public:
+    // At or above either bound: the worker must not read more.
+    bool atLimit(const QueueLimit& limit) const {
+        return m_messages.load() >= limit.messages || m_bytes.load() >= limit.bytes;
+    }
+
+private:
+    friend class ::CQuorlink;
+    std::atomic<uint32_t> m_messages{0};
+    std::atomic<uint64_t> m_bytes{0};
+};
+
+}  // namespace quorlink
 
 class CQuorlink : public IQuorlink, public IReleaseCash {
 public:
@@ -50,15 +89,39 @@ public:
     // IReleaseCash: any thread.
     void AddCash(IObj* obj) override;
 
-    // Sends text to the owner's ILog when one is set; any thread.
+    // Sends text to the owner's ILog when one is set; any thread. Must not be called from inside
+    // the sink's WriteLog.
     void Log(const char* text);
 
+    // HandleMessage for a connection's own events: the message counts against account until
+    // dispatch takes it out of the queue. A null account counts nowhere. Any thread.
+    bool HandleAccountedMessage(const std::shared_ptr<quorlink::QueueAccount>& account, uint16_t kind,
+                                int32_t serverId, uint16_t mainCmd, uint16_t subCmd, const uint8_t* data,
+                                uint16_t size);
+    // True when account is below the queue bound, at once or within wait (dispatch wakes the
+    // waiter when it makes room). Any thread; used by connection workers.
+    bool WaitForQueueRoom(const quorlink::QueueAccount& account, std::chrono::milliseconds wait);
+
+    // The most that any one account has held since the last call (a test and diagnostics seam).
+    quorlink::QueueCounts takeQueuePeak();
+
 private:
+    struct Queued {
+        CMessage* message;                                // owned
+        std::shared_ptr<quorlink::QueueAccount> account;  // null: not counted
+    };
+
     // One dispatch pass: maybe delete the oldest parked object, maybe deliver the oldest message.
     void dispatchOnePass(IMessageRespon* respon);
+    // Appends under m_mutex and counts the message against its account.
+    void enqueue(CMessage* message, const std::shared_ptr<quorlink::QueueAccount>& account);
 
-    std::deque<IObj*> m_pCashList;       // parked objects, oldest first (owned)
-    std::deque<CMessage*> m_pMsgList;    // queued messages, oldest first (owned)
-    std::mutex m_mutex;                  // guards both lists
-    std::atomic<ILog*> m_pLog{nullptr};  // null: logging off
+    std::deque<IObj*> m_pCashList;        // parked objects, oldest first (owned)
+    std::deque<Queued> m_pMsgList;        // queued messages, oldest first (owned)
+    std::mutex m_mutex;                   // guards both lists and the accounts' counts
+    std::condition_variable m_queueRoom;  // a connection's account fell below the bound
+    quorlink::QueueCounts m_queuePeak;    // under m_mutex
+
+    std::shared_mutex m_logMutex;  // shared by each call into the sink, exclusive to swap it
+    ILog* m_pLog = nullptr;        // null: logging off (under m_logMutex)
 };

@@ -142,12 +142,30 @@ void CSocketService::runConnection(CTCPSocket* socket, IMsgHandler* handler) {
     if (handler == nullptr) throw RUN_ERROR_NO_HANDLER;
     handler->HandleMessage(MSG_KIND_CONNECTED, m_nServerId, 0, 0, nullptr, 0);
 
+    // Received packets count against the queue bound when they go to the service that created
+    // this object (a host that gave its own handler keeps its own queue).
+    CQuorlink* service = getGlobalQuorlink();
+    std::shared_ptr<quorlink::QueueAccount> account;
+    if (service != nullptr && handler == static_cast<IMsgHandler*>(service)) {
+        account = std::make_shared<quorlink::QueueAccount>();
+    }
+
     quorlink::PacketReader reader(m_reciveBuffer.data());
     int64_t lastRecv = quorlink::currentTimeMs();
     int64_t lastBeat = lastRecv;
 
     while (m_bValid && m_bRunning) {
+        // At the queue bound the worker reads nothing, so TCP holds the server back. It still
+        // looks at the socket: bytes waiting there mean that the server is not silent, so the
+        // receive timeout does not fire because of our own back-pressure, while a server that sends
+        // nothing still times out. A close or reset is read, and reported, after the data before it.
+        const bool paused = account && !service->WaitForQueueRoom(*account, kBackPressureWait);
         const int64_t now = quorlink::currentTimeMs();
+        if (paused) {
+            const int32_t polled = socket->Poll();
+            if (polled == CTCPSocket::POLL_ERROR) throw RUN_ERROR_RECEIVE;
+            if (polled == CTCPSocket::POLL_READABLE && m_llDelayTime != 0) lastRecv = now;
+        }
         const int64_t delay = m_llDelayTime;
         if (delay != 0 && now - lastRecv >= delay) throw RUN_ERROR_RECEIVE_TIMEOUT;
 
@@ -160,7 +178,7 @@ void CSocketService::runConnection(CTCPSocket* socket, IMsgHandler* handler) {
         }
 
         bool dropped = false;
-        const int32_t polled = socket->Poll();
+        const int32_t polled = paused ? CTCPSocket::POLL_IDLE : socket->Poll();
         if (polled == CTCPSocket::POLL_ERROR) throw RUN_ERROR_RECEIVE;
         if (polled == CTCPSocket::POLL_READABLE) {
             const int32_t received = socket->Recv(reader.writePosition(), reader.bytesWanted(), 0);
@@ -183,9 +201,15 @@ void CSocketService::runConnection(CTCPSocket* socket, IMsgHandler* handler) {
                         if (m_llDelayTime != 0) lastRecv = quorlink::currentTimeMs();
                         if (handler != nullptr && m_bValid) {
                             const auto payloadSize = static_cast<uint16_t>(size - quorlink::PACKET_HEAD_SIZE);
-                            handler->HandleMessage(
-                                MSG_KIND_DATA, m_nServerId, mainCmd, subCmd,
-                                payloadSize > 0 ? packet + quorlink::PACKET_HEAD_SIZE : nullptr, payloadSize);
+                            const uint8_t* payload =
+                                payloadSize > 0 ? packet + quorlink::PACKET_HEAD_SIZE : nullptr;
+                            if (account) {
+                                service->HandleAccountedMessage(account, MSG_KIND_DATA, m_nServerId, mainCmd,
+                                                                subCmd, payload, payloadSize);
+                            } else {
+                                handler->HandleMessage(MSG_KIND_DATA, m_nServerId, mainCmd, subCmd, payload,
+                                                       payloadSize);
+                            }
                         } else {
                             dropped = true;
                         }

@@ -4,9 +4,11 @@
 // Connect starts a detached worker (Run) that connects through CTCPSocket, sends the validation
 // packet, posts MSG_KIND_CONNECTED and then loops: heartbeat after 15 s of quiet, receive timeout,
 // one poll and at most one receive per pass, each complete packet posted as MSG_KIND_DATA (server
-// heartbeats are consumed). A failure inside the worker is raised as a SocketServiceRunErrorCode,
-// caught at the top of the thread and posted as MSG_KIND_ERROR (unless the owner has closed the
-// connection); the build decides the event's form (BuildProfile.h).
+// heartbeats are consumed). While the connection has as much waiting in the service's queue as the
+// queue bound allows (QuorlinkSettings.h), the worker reads nothing and lets TCP hold the server
+// back; timers and Close keep working meanwhile. A failure inside the worker is raised as a
+// SocketServiceRunErrorCode, caught at the top of the thread and posted as MSG_KIND_ERROR (unless the owner
+// has closed the connection); the build decides the event's form (BuildProfile.h).
 //
 // Ownership and lifetime:
 //   created  --Connect-->  running  --Close-->  closing  --worker ends-->  parked  --dispatch--> deleted
@@ -24,6 +26,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -51,6 +54,9 @@ public:
     static constexpr int64_t HEARTBEAT_INTERVAL_MS = 15000;
     static constexpr int64_t DEFAULT_DELAY_TIME_MS = 90000;
     static constexpr size_t MAX_HOST_LENGTH = 255;  // longer hosts are refused by Connect
+    // How long a worker at the queue bound waits for dispatch to make room before its pass goes on
+    // (timers, Close): short against the heartbeat interval, long enough not to spin.
+    static constexpr std::chrono::milliseconds kBackPressureWait{20};
 
     CSocketService(int32_t serverId, IMsgHandler* handler);
     CSocketService(const CSocketService&) = delete;

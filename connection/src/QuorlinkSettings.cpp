@@ -1,5 +1,7 @@
 #include "QuorlinkSettings.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace quorlink {
@@ -16,7 +18,20 @@ Nat64Settings& nat64Settings() {
     return settings;
 }
 
+std::atomic<uint32_t> g_queueLimitMessages{DEFAULT_QUEUE_LIMIT_MESSAGES};
+std::atomic<uint64_t> g_queueLimitBytes{DEFAULT_QUEUE_LIMIT_BYTES};
+
 }  // namespace
+
+QueueLimit queueLimit() {
+    return {g_queueLimitMessages.load(std::memory_order_relaxed),
+            g_queueLimitBytes.load(std::memory_order_relaxed)};
+}
+
+void setQueueLimit(QueueLimit limit) {
+    g_queueLimitMessages.store(std::max<uint32_t>(limit.messages, 1));
+    g_queueLimitBytes.store(std::max<uint64_t>(limit.bytes, 1));
+}
 
 std::string nat64ProbeHost() {
     std::lock_guard<std::mutex> lock(nat64Settings().mutex);

@@ -9,8 +9,14 @@
 // - The NAT64 probe host (a name whose resolution tells whether the local network hands out IPv4
 //   or IPv6 addresses) and the NAT64 prefix that IPv4 literals are embedded in on IPv6 networks.
 //
-// The tables and blocks are compile-time constants; the two NAT64 values may be changed at run time
-// (set them before connections start; reads and writes are locked, so any thread may call).
+// - The queue bound of one connection: how many messages, and how many bytes, one connection may
+//   have waiting in the service's queue. While a connection is at its bound, its worker stops
+//   reading from its socket, so TCP holds the server back instead of the queue growing without
+//   limit when the host dispatches slower than the server sends; the worker reads on once dispatch
+//   has brought the queue below the bound.
+//
+// The tables and blocks are compile-time constants; the NAT64 values and the queue bound may be
+// changed at run time (set them before connections start; any thread may call).
 #pragma once
 
 #include <array>
@@ -69,6 +75,19 @@ inline constexpr char DEFAULT_NAT64_PROBE_HOST[] = "ipv4only.arpa";
 // The RFC 6052 well-known prefix 64:ff9b::/96 as six groups of four digits; the IPv4 address
 // fills the last two groups.
 inline constexpr char DEFAULT_NAT64_PREFIX[] = "0064:ff9b:0000:0000:0000:0000";
+
+// Defaults of the queue bound: 4096 messages or 32 MB, whichever is reached first.
+inline constexpr uint32_t DEFAULT_QUEUE_LIMIT_MESSAGES = 4096;
+inline constexpr uint64_t DEFAULT_QUEUE_LIMIT_BYTES = 32ull * 1024 * 1024;
+
+struct QueueLimit {
+    uint32_t messages;  // messages waiting; at least 1
+    uint64_t bytes;     // payload bytes plus each message's record; at least 1
+};
+
+// The bound in force. Values of 0 are raised to 1: a connection always gets to post one message.
+QueueLimit queueLimit();
+void setQueueLimit(QueueLimit limit);
 
 std::string nat64ProbeHost();
 void setNat64ProbeHost(const std::string& host);

@@ -2,6 +2,10 @@
 
 #include "Harness.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -22,6 +26,18 @@ int64_t readFakeClock() {
 
 void consoleToRecorder(const char* text) {
     Recorder::instance().consoleText(text);
+}
+
+// The ids of this process's threads.
+std::set<long> threadIds() {
+    std::set<long> ids;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks)) {
+            if (entry->d_name[0] != '.') ids.insert(std::strtol(entry->d_name, nullptr, 10));
+        }
+        ::closedir(tasks);
+    }
+    return ids;
 }
 
 }  // namespace
@@ -184,6 +200,14 @@ bool Connections::closeAllAndDrain(std::chrono::milliseconds timeout) {
                               timeout);
 }
 
+WorkerPriority::WorkerPriority() : m_own(threadIds()) {}
+
+void WorkerPriority::lowerNewThreads() const {
+    for (long id : threadIds()) {
+        if (m_own.count(id) == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(id), 19);
+    }
+}
+
 ::testing::AssertionResult isErrorEvent(const RecordedMessage& message, int code) {
     if (message.kind != MSG_KIND_ERROR) return ::testing::AssertionFailure() << "kind " << message.kind;
     if (message.hasData) return ::testing::AssertionFailure() << "error event with a payload";
@@ -199,6 +223,11 @@ bool Connections::closeAllAndDrain(std::chrono::milliseconds timeout) {
                << "main " << message.mainCmd << " sub " << message.subCmd << ", expected main 0 sub 2";
     }
     const std::string prefix = "SocketService throw error " + std::to_string(code) + " this=0x";
+    // The worker prints the text just after it posts the event: give it a moment.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (Recorder::instance().consoleCount(prefix) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
     if (Recorder::instance().consoleCount(prefix) == 0) {
         return ::testing::AssertionFailure() << "no console text starting with \"" << prefix << "\"";
     }

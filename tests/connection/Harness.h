@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,32 @@ private:
     std::vector<ISocketServer*> m_open;
     size_t m_created = 0;
     size_t m_deletesBefore = Recorder::instance().totalDeletes();
+};
+
+// True in a thread-sanitizer build, where tests allow more time.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kThreadSanitizer = true;
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
+#else
+inline constexpr bool kThreadSanitizer = false;
+#endif
+
+// Idle connection workers poll without pause by design. So that a test's own threads (the owner
+// sending and dispatching, the server) are not starved by hundreds of polling workers on a small
+// machine, a test that starts many lowers the workers' scheduling priority as they start.
+class WorkerPriority {
+public:
+    WorkerPriority();  // the threads that exist now are the test's own
+    // Gives every thread that is not one of the test's own the lowest priority.
+    void lowerNewThreads() const;
+
+private:
+    std::set<long> m_own;
 };
 
 // Checks the error event of one failure as the build reports it: kind 4 with the code in the main

@@ -3,14 +3,8 @@
 // Every packet must arrive once, whole and in order, in both directions; after Close every
 // connection object must be deleted by dispatch.
 //
-// Idle connection workers poll without pause by design. So that the test's own threads (the
-// owner sending and dispatching, the server) are not starved by 200 polling workers on a small
-// machine, the test lowers the workers' scheduling priority as they start.
+// The workers' priority is lowered as they start (WorkerPriority).
 #include <gtest/gtest.h>
-
-#include <dirent.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,18 +20,6 @@
 namespace {
 
 using namespace quorlink_test;
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
 
 constexpr int kConnections = 200;
 constexpr int kPackets = 500;  // each way, per connection
@@ -65,26 +47,6 @@ void fillPayload(int connection, int seq, uint8_t* out, size_t size) {
         state ^= state >> 7;
         state ^= state << 17;
         std::memcpy(out + i, &state, std::min<size_t>(8, size - i));
-    }
-}
-
-// The ids of this process's threads.
-std::set<long> threadIds() {
-    std::set<long> ids;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks)) {
-            if (entry->d_name[0] != '.') ids.insert(std::strtol(entry->d_name, nullptr, 10));
-        }
-        ::closedir(tasks);
-    }
-    return ids;
-}
-
-// Gives every thread that is not one of the test's own the lowest priority: the connection
-// workers, which poll without pause, then only take the time that the test's threads leave.
-void lowerPriorityOfNewThreads(const std::set<long>& own) {
-    for (long id : threadIds()) {
-        if (own.count(id) == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(id), 19);
     }
 }
 
@@ -152,14 +114,14 @@ TEST(Load, TwoHundredConnectionsExchangeEveryPacketOnceWholeAndInOrder) {
 
     Connections connections;
     std::vector<ISocketServer*> sockets(kConnections, nullptr);
-    const std::set<long> ownThreads = threadIds();
+    const WorkerPriority priority;
     for (int i = 0; i < kConnections; ++i) {
         sockets[i] = connections.create(kFirstId + i);
         ASSERT_NE(sockets[i], nullptr);
         // Long runs on slow machines: the receive timeout is not what this test is about.
         sockets[i]->SetDelayTime(0);
         ASSERT_TRUE(sockets[i]->Connect("127.0.0.1", server.port(), nullptr));
-        lowerPriorityOfNewThreads(ownThreads);
+        priority.lowerNewThreads();
     }
 
     EchoChecker checker;

@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "HostileModes.h"
 #include "LoopbackAddresses.h"
 #include "LoopbackServer.h"
+#include "ServerFraming.h"
 #include "quorlink/CMessage.h"
 #include "quorlink/ILog.h"
 #include "quorlink/IMessageRespon.h"
@@ -58,6 +60,12 @@ public:
         mains.push_back(message->mainCmd);
         subs.push_back(message->subCmd);
         sizes.push_back(message->dataSize);
+    }
+    void clear() {
+        kinds.clear();
+        mains.clear();
+        subs.clear();
+        sizes.clear();
     }
     void WriteLog(const char* text) override {
         std::lock_guard<std::mutex> lock(mutex);
@@ -176,6 +184,101 @@ TEST_F(SharedLibrary, ARefusedConnectionReportsError3) {
     const size_t deletes = s_host.logCount("delete cash");
     connection->Close();
     ASSERT_TRUE(pumpUntil([&] { return s_host.logCount("delete cash") == deletes + 1; }));
+}
+
+// The process's resident memory in bytes.
+uint64_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmRSS:") == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+// A host that does not dispatch while a server floods it: the library stops reading at its queue
+// bound (32 MB by default), so the process does not grow with the flood and the server is held
+// back. Once the host dispatches, every packet arrives, in order, then the server's close.
+TEST_F(SharedLibrary, AFloodIsHeldBackWhileTheHostDoesNotDispatch) {
+    constexpr size_t kPackets = 20000;  // about 330 MB
+    constexpr size_t kPayload = 16376;
+    LoopbackServerOptions options;
+    options.bindAddress = quorlink_test::localhostAddress();
+    LoopbackServer server(options);
+    ASSERT_TRUE(server.ok()) << server.error();
+    s_host.clear();
+    ISocketServer* connection = s_service->CreateSocket(79);
+    ASSERT_TRUE(connection->Connect("localhost", server.port(), nullptr));
+    ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_CONNECTED) == 1; }));
+
+    const uint64_t before = residentBytes();
+    server.flood(0, kPackets, [](size_t seq) {
+        return quorlink_test::framePacket(quorlink_test::kFloodMain, static_cast<uint16_t>(seq),
+                                          quorlink_test::floodPayload(seq, kPayload));
+    });
+    server.closeConnection(0);
+    // Held back: the flood stops moving for a good while, long before its end.
+    size_t queued = 0;
+    auto stalledSince = std::chrono::steady_clock::now();
+    const auto deadline = stalledSince + 60s;
+    while (std::chrono::steady_clock::now() - stalledSince < 500ms &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+        const size_t now = server.floodQueued(0);
+        if (now != queued) {
+            queued = now;
+            stalledSince = std::chrono::steady_clock::now();
+        }
+    }
+    EXPECT_LT(server.floodQueued(0), kPackets / 2);
+    const uint64_t grown = residentBytes() - before;
+    EXPECT_LT(grown, 200ull << 20) << "the process grew by " << (grown >> 20) << " MB";
+
+    ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_ERROR) == 1; }, 120s));
+    ASSERT_EQ(s_host.kinds.size(), kPackets + 2);
+    for (size_t seq = 0; seq < kPackets; ++seq) {
+        ASSERT_EQ(s_host.subs[1 + seq], seq & 0xFFFF) << "packet " << seq;
+        ASSERT_EQ(s_host.sizes[1 + seq], kPayload);
+    }
+    EXPECT_EQ(s_host.mains.back(), 5u);
+    const size_t deletes = s_host.logCount("delete cash");
+    connection->Close();
+    ASSERT_TRUE(pumpUntil([&] { return s_host.logCount("delete cash") == deletes + 1; }));
+}
+
+// Every hostile mode, served to the shared library: the whole packets, then the mode's error code.
+TEST_F(SharedLibrary, EachHostileModeEndsWithItsErrorCode) {
+    int32_t id = 80;
+    for (const quorlink_test::HostileMode& mode : quorlink_test::hostileModes()) {
+        SCOPED_TRACE(mode.name);
+        LoopbackServerOptions options;
+        options.bindAddress = quorlink_test::localhostAddress();
+        options.maxWritePiece = mode.drip;
+        LoopbackServer server(options);
+        ASSERT_TRUE(server.ok()) << server.error();
+        s_host.clear();
+        ISocketServer* connection = s_service->CreateSocket(++id);
+        connection->SetDelayTime(mode.code == 6 ? 400 : 0);
+        ASSERT_TRUE(connection->Connect("localhost", server.port(), nullptr));
+        ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_CONNECTED) == 1; }));
+        for (size_t seq = 0; seq < mode.payloads.size(); ++seq) {
+            server.sendPacket(0, quorlink_test::kFloodMain, static_cast<uint16_t>(seq), mode.payloads[seq]);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return s_host.count(MSG_KIND_DATA) == mode.payloads.size(); }));
+        if (!mode.tail.empty()) server.sendRaw(0, mode.tail);
+        if (mode.ending == quorlink_test::Ending::Close) server.closeConnection(0);
+        if (mode.ending == quorlink_test::Ending::Reset) server.resetConnection(0);
+        ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_ERROR) == 1; }));
+        ASSERT_EQ(s_host.kinds.size(), mode.payloads.size() + 2);
+        for (size_t seq = 0; seq < mode.payloads.size(); ++seq) {
+            EXPECT_EQ(s_host.subs[1 + seq], seq);
+            EXPECT_EQ(s_host.sizes[1 + seq], mode.payloads[seq].size());
+        }
+        EXPECT_EQ(s_host.mains.back(), static_cast<uint32_t>(mode.code));
+        const size_t deletes = s_host.logCount("delete cash");
+        connection->Close();
+        ASSERT_TRUE(pumpUntil([&] { return s_host.logCount("delete cash") == deletes + 1; }));
+    }
 }
 
 }  // namespace

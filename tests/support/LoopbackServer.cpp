@@ -21,6 +21,10 @@ struct LoopbackServer::Connection {
     size_t outputStart = 0;       // written bytes at the front of output
     std::vector<ServerPacket> packets;
     bool closeWhenDrained = false;
+    bool resetWhenClosed = false;  // abort (linger 0) instead of an orderly close
+    PacketMaker floodMaker;
+    size_t floodCount = 0;
+    size_t floodNext = 0;  // packets of the flood queued so far
     bool peerClosed = false;
     bool badHeader = false;
     bool paused = false;
@@ -108,6 +112,7 @@ void LoopbackServer::serve() {
             if (m_stopping) return;
             for (auto& connection : m_connections) {
                 if (connection->fd < 0) continue;
+                refillFlood(*connection);
                 short events = 0;
                 if (!connection->paused && !connection->badHeader) events |= POLLIN;
                 if (connection->outputStart < connection->output.size()) events |= POLLOUT;
@@ -133,7 +138,8 @@ void LoopbackServer::serve() {
         // Connections whose output drained in an earlier pass and that asked to be closed.
         for (auto& connection : m_connections) {
             if (connection->fd >= 0 && connection->closeWhenDrained &&
-                connection->outputStart >= connection->output.size()) {
+                connection->outputStart >= connection->output.size() &&
+                connection->floodNext >= connection->floodCount) {
                 closeSocket(*connection);
             }
         }
@@ -231,7 +237,20 @@ void LoopbackServer::writeTo(Connection& connection) {
     }
 }
 
+void LoopbackServer::refillFlood(Connection& connection) {
+    constexpr size_t kFloodWindow = 256 * 1024;
+    while (connection.floodNext < connection.floodCount &&
+           connection.output.size() - connection.outputStart < kFloodWindow) {
+        const std::vector<uint8_t> packet = connection.floodMaker(connection.floodNext++);
+        connection.output.insert(connection.output.end(), packet.begin(), packet.end());
+    }
+}
+
 void LoopbackServer::closeSocket(Connection& connection) {
+    if (connection.fd >= 0 && connection.resetWhenClosed) {
+        const linger abort{1, 0};  // closing now sends a reset
+        ::setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+    }
     if (connection.fd >= 0) {
         ::close(connection.fd);
         connection.fd = -1;
@@ -322,6 +341,35 @@ void LoopbackServer::closeConnection(size_t connection) {
         found->closeWhenDrained = true;
     }
     wake();
+}
+
+void LoopbackServer::resetConnection(size_t connection) {
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Connection* found = awaitConnection(lock, connection);
+        if (found == nullptr) return;
+        found->closeWhenDrained = true;
+        found->resetWhenClosed = true;
+    }
+    wake();
+}
+
+void LoopbackServer::flood(size_t connection, size_t count, PacketMaker makePacket) {
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        Connection* found = awaitConnection(lock, connection);
+        if (found == nullptr) return;
+        found->floodMaker = std::move(makePacket);
+        found->floodCount = count;
+        found->floodNext = 0;
+    }
+    wake();
+}
+
+size_t LoopbackServer::floodQueued(size_t connection) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Connection* found = find(connection);
+    return found != nullptr ? found->floodNext : 0;
 }
 
 void LoopbackServer::pauseReading(size_t connection, bool paused) {

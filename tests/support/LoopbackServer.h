@@ -4,7 +4,9 @@
 // It listens on an ephemeral port of 127.0.0.1 (or another loopback address such as ::1), accepts
 // any number of connections and serves them all from one thread with poll(). For each connection
 // it records every packet received (unmapped), optionally echoes packets back, and sends what the
-// test asks for: framed packets or raw bytes, whole or in random small pieces. Connections are
+// test asks for: framed packets or raw bytes, whole or in random small pieces, or a flood of
+// generated packets that the peer's reading paces. It can end a connection with a close or a
+// reset, also in the middle of a packet. Connections are
 // numbered from 0 in the order they were accepted.
 //
 // Every public operation may be called from any thread. Waits take a timeout and answer whether
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -71,6 +74,16 @@ public:
     void sendRaw(size_t connection, std::vector<uint8_t> bytes);
     // Closes the connection once everything queued so far has been written.
     void closeConnection(size_t connection);
+    // The same, but aborts it: the peer sees a reset instead of an orderly end of stream.
+    void resetConnection(size_t connection);
+
+    // Sends count packets made by makePacket(0..count-1) (called on the server thread), as fast as
+    // the peer takes them but never queueing more than about 256 KB: a peer that stops reading
+    // holds the flood back instead of the server's memory growing.
+    using PacketMaker = std::function<std::vector<uint8_t>(size_t seq)>;
+    void flood(size_t connection, size_t count, PacketMaker makePacket);
+    // How many of the flood's packets have been queued for writing so far.
+    size_t floodQueued(size_t connection) const;
     // Stops reading from a connection (its data stays in the socket).
     void pauseReading(size_t connection, bool paused);
 
@@ -86,7 +99,8 @@ private:
     void readFrom(Connection& connection);
     void writeTo(Connection& connection);
     void closeSocket(Connection& connection);
-    Connection* find(size_t index) const;  // caller holds m_mutex
+    void refillFlood(Connection& connection);  // caller holds m_mutex
+    Connection* find(size_t index) const;      // caller holds m_mutex
     // find, after waiting (bounded) for the connection to be accepted.
     Connection* awaitConnection(std::unique_lock<std::mutex>& lock, size_t index);
 
