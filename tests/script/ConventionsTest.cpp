@@ -8,7 +8,7 @@
 
 #include "lua/LuaBinding.h"
 #include "LuaRegistration.h"
-#include "ScriptHost.h"
+#include "TestScriptHost.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
 #include "lua/LuaTypeMaps.h"
@@ -63,7 +63,7 @@ const luaL_Reg kProbeMethods[] = {
 class ConventionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        L = scripttest::startScriptHost();
+        L = test_support::TestScriptHost::get().state();
         static bool registered = false;
         if (!registered) {
             registerScriptClass("Probe", "cc.Probe", "cc.Ref", kProbeMethods, typeid(Probe).name(), true);
@@ -232,7 +232,7 @@ TEST_F(ConventionsTest, HandlerCallsAndTheStack) {
         EXPECT_EQ(lua_gettop(L), 0);
     }
     run("__G__TRACKBACK__ = SAVED_TRACEBACK");
-    scripttest::takeLastScriptError();
+    test_support::takeLastScriptError(test_support::TestScriptHost::get().state());
     lua_pushinteger(L, 1);
     EXPECT_EQ(stack->executeFunctionByHandler(live, 5), 0) << "more arguments than values: nothing is called";
     EXPECT_EQ(lua_gettop(L), 0);
@@ -250,7 +250,7 @@ TEST_F(ConventionsTest, IntegerResultRule) {
         {"return 3, 4", 3},  {"error('x')", 0},     {"return print", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
-    scripttest::takeLastScriptError();
+    test_support::takeLastScriptError(test_support::TestScriptHost::get().state());
 }
 
 TEST_F(ConventionsTest, PreloadLeavesTheStackAndRegistrarReturnsZero) {
