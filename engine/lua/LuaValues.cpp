@@ -21,6 +21,15 @@ int absolute(lua_State* L, int index) {
     return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
 }
 
+// Two numbers of a table, each by its name or else by its position (1, 2); false when not a table.
+bool toNumberPair(lua_State* L, int index, const char* first, const char* second, float* a, float* b) {
+    index = absolute(L, index);
+    if (!lua_istable(L, index)) return false;
+    *a = fieldNumber(L, index, first, 1);
+    *b = fieldNumber(L, index, second, 2);
+    return true;
+}
+
 }  // namespace
 
 long long luaToClampedInteger(lua_State* L, int index, long long low, long long high) {
@@ -28,19 +37,11 @@ long long luaToClampedInteger(lua_State* L, int index, long long low, long long 
 }
 
 bool luaToVec2(lua_State* L, int index, Vec2* out) {
-    index = absolute(L, index);
-    if (!lua_istable(L, index)) return false;
-    out->x = fieldNumber(L, index, "x", 1);
-    out->y = fieldNumber(L, index, "y", 2);
-    return true;
+    return toNumberPair(L, index, "x", "y", &out->x, &out->y);
 }
 
 bool luaToSize(lua_State* L, int index, Size* out) {
-    index = absolute(L, index);
-    if (!lua_istable(L, index)) return false;
-    out->width = fieldNumber(L, index, "width", 1);
-    out->height = fieldNumber(L, index, "height", 2);
-    return true;
+    return toNumberPair(L, index, "width", "height", &out->width, &out->height);
 }
 
 bool luaToColor3B(lua_State* L, int index, Color3B* out) {
