@@ -131,16 +131,6 @@ int LuaStack::executeScriptFile(const char* filename) {
     return executeFunction(0);
 }
 
-int LuaStack::executeGlobalFunction(const char* functionName) {
-    if (functionName == nullptr) return 0;
-    lua_getglobal(_state, functionName);
-    if (!lua_isfunction(_state, -1)) {
-        lua_pop(_state, 1);
-        return 0;
-    }
-    return executeFunction(0);
-}
-
 int LuaStack::executeFunction(int numArgs) {
     const int top = lua_gettop(_state);
     if (numArgs < 0 || numArgs >= top) {
