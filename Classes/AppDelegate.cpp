@@ -2,28 +2,21 @@
 
 #include <string>
 
-#include "AesSettings.h"
 #include "ClientKernel.h"
 #include "ImageToByte.h"
+#include "ScriptStartup.h"
 #include "lua/LuaBinding.h"
-#include "LuaRegistration.h"
-#include "SpineFileReader.h"
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
-#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
-#include "base/ScriptSupport.h"
 #include "base/StringObject.h"
-#include "lua/AssetSettings.h"
 #include "lua/LuaEngine.h"
-#include "lua/LuaModuleRegister.h"
 #include "lua/LuaStack.h"
 #include "platform/Device.h"
 #include "platform/GLView.h"
 #include "quorlink/IQuorlink.h"
-#include "renderer/LuaRenderBindings.h"
 
 const char* const AppDelegate::SCRIPT_ERROR_EVENT = "cocos2dx_messagebox_ok_clicked";
 const char* const AppDelegate::SCRIPT_ERROR_TEXT = "lua_src_error";
@@ -38,24 +31,6 @@ const float kFrameInterval = 1.0f / 60.0f;   // seconds per frame
 const int kScriptErrorListenerPriority = 1;  // fixed priority of the script-error listener
 const char* const kScriptErrorLogLine = "lua_error";
 const char* const kScriptErrorHandlerGlobal = "g_LuaErrorHandle";
-const char* const kProjectConfigFile = "config.json";
-
-// The asset key (AssetSettings.h) and the cipher functions' challenge block (AesSettings.h) may be replaced
-// by the project's config.json; a bad value is reported and the value in force stays. Neither is logged.
-void applyProjectSettings() {
-    cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
-    const std::string path = files->getDefaultResourceRootPath() + kProjectConfigFile;
-    if (!files->isFileExist(path)) return;
-    std::string error;
-    const std::string config = files->getStringFromFile(path);
-    if (!velmora::applyAssetKeyFromConfigJson(config, &error)) {
-        cocos2d::log("AppDelegate: %s; the built-in asset key is used", error.c_str());
-    }
-    if (!velmora::applyAesChallengeFromConfigJson(config, &error)) {
-        cocos2d::log("AppDelegate: %s; the built-in challenge block is used", error.c_str());
-    }
-}
-
 }  // namespace
 
 AppDelegate::AppDelegate() {
@@ -63,8 +38,6 @@ AppDelegate::AppDelegate() {
     clientKernel = std::make_unique<CClientKernel>();
     imageToByte = new CImageToByte();
     backgroundHandler = 0;
-    // The engine's script bindings of the render layer (cc.Sprite...) join the binding layer's modules.
-    addLuaRenderBindings();
 }
 
 AppDelegate::~AppDelegate() {
@@ -93,14 +66,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
         SCRIPT_ERROR_EVENT, [this](cocos2d::EventCustom* event) { onScriptErrorEvent(event); });
     director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, kScriptErrorListenerPriority);
 
-    // 3. The Lua engine runs the scripts.
-    cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
-    cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-    cocos2d::LuaStack* stack = engine->getLuaStack();
-
-    // 4.-5. The engine's modules, then the program's native API.
-    lua_module_register(stack->getLuaState());
-    registerCustomLuaFunctions();
+    // 3.-5. The Lua engine runs the scripts: the engine's modules, then the program's native API.
+    cocos2d::LuaStack* stack = startScriptEngine();
 
     // 6.
     cocos2d::Device::setKeepScreenOn(true);
@@ -109,14 +76,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (!clientKernel || !clientKernel->init()) return false;
 
     // 8. The key of the encrypted asset form, for scripts and Spine files alike.
-    applyProjectSettings();
-    const std::string keyText = velmora::assetKeyText();
-    stack->setXXTEAKeyAndSign(keyText.data(), static_cast<int>(velmora::kAssetKeyLength),
-                              velmora::assetSign(), static_cast<int>(velmora::kAssetSignLength));
-    installSpineFileReader();
+    installAssetKey(stack);
 
     // 9. The main script; a missing, unloadable or failing script reads as 0 and start-up goes on.
-    if (engine->executeScriptFile(MAIN_SCRIPT) != 0) return false;
+    if (cocos2d::LuaEngine::getInstance()->executeScriptFile(MAIN_SCRIPT) != 0) return false;
 
     // 10.-11. The connection service, logging into the bridge.
     IQuorlink* service = GetQuorlink();
@@ -141,15 +104,9 @@ void AppDelegate::onScriptErrorEvent(cocos2d::EventCustom* event) {
 
     // The program goes on only when g_LuaErrorHandle runs and answers 1 (a number or numeric text whose
     // integer part is 1) or true.
-    lua_State* L = getScriptState();
-    const int top = lua_gettop(L);
-    bool keepRunning = false;
-    lua_getglobal(L, kScriptErrorHandlerGlobal);
-    if (lua_isfunction(L, -1) && lua_pcall(L, 0, 1, 0) == 0) {
-        keepRunning = cocos2d::LuaStack::integerResult(L, -1) == 1;
-    }
-    lua_settop(L, top);
-    if (!keepRunning) cocos2d::Director::getInstance()->end();
+    int answer = 0;
+    const bool called = callScriptGlobal(kScriptErrorHandlerGlobal, nullptr, &answer);
+    if (!called || answer != 1) cocos2d::Director::getInstance()->end();
 }
 
 void AppDelegate::applicationDidEnterBackground() {

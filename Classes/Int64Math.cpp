@@ -1,41 +1,30 @@
 #include "Int64Math.h"
 
-#include <cfloat>
-#include <cmath>
-#include <cstring>
-#include <limits>
+#include "math/NumberConversion.h"
 
 namespace int64math {
 
 namespace {
 
-// The conversion between the two's complement pattern and a signed value. memcpy keeps it
-// well-defined in every language version.
-int64_t toSigned(uint64_t bits) {
-    int64_t value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-uint64_t toBits(int64_t value) {
-    return static_cast<uint64_t>(value);
-}
+// Between a signed value and its two's complement pattern, well-defined in every language version.
+using cocos2d::bitsToInt64;
+using cocos2d::int64ToBits;
 
 const char kDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
 int64_t add(int64_t a, int64_t b) {
-    return toSigned(toBits(a) + toBits(b));
+    return bitsToInt64(int64ToBits(a) + int64ToBits(b));
 }
 int64_t sub(int64_t a, int64_t b) {
-    return toSigned(toBits(a) - toBits(b));
+    return bitsToInt64(int64ToBits(a) - int64ToBits(b));
 }
 int64_t mul(int64_t a, int64_t b) {
-    return toSigned(toBits(a) * toBits(b));
+    return bitsToInt64(int64ToBits(a) * int64ToBits(b));
 }
 int64_t neg(int64_t a) {
-    return toSigned(0 - toBits(a));
+    return bitsToInt64(0 - int64ToBits(a));
 }
 
 int64_t div(int64_t a, int64_t b) {
@@ -52,20 +41,20 @@ int64_t mod(int64_t a, int64_t b) {
 int64_t powInt64(int64_t base, int64_t exponent) {
     if (exponent < 0) return 0;
     uint64_t result = 1;
-    uint64_t square = toBits(base);
+    uint64_t square = int64ToBits(base);
     uint64_t e = static_cast<uint64_t>(exponent);
     while (e != 0) {
         if (e & 1u) result *= square;
         e >>= 1;
         if (e != 0) square *= square;
     }
-    return toSigned(result);
+    return bitsToInt64(result);
 }
 
 size_t formatInt64(int64_t value, int64_t base, char* out) {
     char* digits = out;
     size_t length = 0;
-    const uint64_t bits = toBits(value);
+    const uint64_t bits = int64ToBits(value);
     switch (base) {
         case 0:
         case 10: {

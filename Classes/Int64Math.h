@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-/// Signed 64-bit arithmetic as scripts see it through `Integer64`, and the number conversions that
-/// the script classes share. Everything here is exact modulo 2^64: results that do not fit wrap
-/// around in two's complement, never an error and never undefined behaviour. Pure functions, no
+/// Signed 64-bit arithmetic as scripts see it through `Integer64`. Everything here is exact modulo
+/// 2^64: results that do not fit wrap around in two's complement, never an error and never undefined
+/// behaviour. (Script numbers become 64-bit values through cocos2d::numberToInt64.) Pure functions, no
 /// state; any thread may call them.
 namespace int64math {
 
@@ -14,11 +14,12 @@ int64_t sub(int64_t a, int64_t b);
 int64_t mul(int64_t a, int64_t b);
 int64_t neg(int64_t a);
 
-/// Quotient truncated toward zero. `b` must not be 0 (callers raise their own error first).
-/// The most negative value divided by -1 gives the most negative value.
+/// Quotient truncated toward zero. A divisor of 0 gives 0 (the script methods raise their own error
+/// before asking). The most negative value divided by -1 gives the most negative value.
 int64_t div(int64_t a, int64_t b);
 
-/// Remainder with the sign of the dividend. `b` must not be 0. Any value modulo -1 is 0.
+/// Remainder with the sign of the dividend. A divisor of 0 gives 0 (the script methods raise their
+/// own error before asking). Any value modulo -1 is 0.
 int64_t mod(int64_t a, int64_t b);
 
 /// base^exponent modulo 2^64 by repeated squaring, for exponent >= 1. Exponent 0 gives 1

@@ -1,4 +1,3 @@
-#include "math/NumberConversion.h"
 #include "LuaClientSocket.h"
 
 #include <cstddef>
@@ -7,7 +6,6 @@
 
 #include "CCmd_Data.h"
 #include "ClientSocket.h"
-#include "Int64Math.h"
 #include "lua/LuaBinding.h"
 
 using cocos2d::CClientSocket;
@@ -20,12 +18,6 @@ const char kCmdDataTypeName[] = "cc.CCmd_Data";
 
 CClientSocket* self(lua_State* L) {
     return toScriptObject<CClientSocket>(L, 1, kTypeName);
-}
-
-/// The value at `index` read as lua_tointeger reads it, as a 64-bit pattern without undefined
-/// conversions for huge numbers or NaN.
-uint64_t integerBits(lua_State* L, int index) {
-    return cocos2d::numberToBits(lua_tonumber(L, index));
 }
 
 int lua_CClientSocket_createSocket(lua_State* L) {
@@ -71,7 +63,7 @@ int lua_CClientSocket_connectSocket(lua_State* L) {
     if (socket == nullptr || !socket->IsValid()) return 0;
 
     const char* host = lua_tolstring(L, 2, nullptr);
-    const auto port = static_cast<uint16_t>(integerBits(L, 3));
+    const auto port = static_cast<uint16_t>(toScriptIntegerBits(L, 3));
 
     CClientSocket::ValidateBlock block{};
     const uint8_t* validateBlock = nullptr;  // none: the connection sends its default block
@@ -92,7 +84,7 @@ int lua_CClientSocket_setheartbeatkeep(lua_State* L) {
 }
 
 int32_t low32(lua_State* L, int index) {
-    return static_cast<int32_t>(static_cast<uint32_t>(integerBits(L, index)));
+    return static_cast<int32_t>(static_cast<uint32_t>(toScriptIntegerBits(L, index)));
 }
 
 int lua_CClientSocket_setdelaytime(lua_State* L) {

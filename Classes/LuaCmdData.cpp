@@ -1,4 +1,3 @@
-#include "math/NumberConversion.h"
 #include "LuaCmdData.h"
 
 #include <cstdint>
@@ -7,7 +6,6 @@
 #include <typeinfo>
 
 #include "CCmd_Data.h"
-#include "Int64Math.h"
 #include "lua/LuaBinding.h"
 #include "LuaInteger64.h"
 
@@ -21,12 +19,8 @@ CCmd_Data* self(lua_State* L) {
     return toScriptObject<CCmd_Data>(L, 1, kTypeName);
 }
 
-/// The value at `index` as the Lua API reads integers, made safe for NaN and huge values.
-uint64_t integerBits(lua_State* L, int index) {
-    return cocos2d::numberToBits(lua_tonumber(L, index));
-}
 uint16_t low16(lua_State* L, int index) {
-    return static_cast<uint16_t>(integerBits(L, index));
+    return static_cast<uint16_t>(toScriptIntegerBits(L, index));
 }
 
 /// The buffer for a push: exactly 2 stack values and a live object as the first.
@@ -72,35 +66,35 @@ int lua_CCmd_Data_pushbool(lua_State* L) {
 }
 
 int lua_CCmd_Data_pushbyte(lua_State* L) {
-    if (CCmd_Data* data = pushTarget(L)) data->pushByte(static_cast<uint8_t>(integerBits(L, 2)));
+    if (CCmd_Data* data = pushTarget(L)) data->pushByte(static_cast<uint8_t>(toScriptIntegerBits(L, 2)));
     return 0;
 }
 
 int lua_CCmd_Data_pushword(lua_State* L) {
-    if (CCmd_Data* data = pushTarget(L)) data->pushWord(static_cast<uint16_t>(integerBits(L, 2)));
+    if (CCmd_Data* data = pushTarget(L)) data->pushWord(static_cast<uint16_t>(toScriptIntegerBits(L, 2)));
     return 0;
 }
 
 int lua_CCmd_Data_pushshort(lua_State* L) {
     // The low 16 bits, the same bytes as pushword.
     if (CCmd_Data* data = pushTarget(L))
-        data->pushShort(static_cast<int16_t>(static_cast<uint16_t>(integerBits(L, 2))));
+        data->pushShort(static_cast<int16_t>(static_cast<uint16_t>(toScriptIntegerBits(L, 2))));
     return 0;
 }
 
 int lua_CCmd_Data_pushint(lua_State* L) {
     if (CCmd_Data* data = pushTarget(L))
-        data->pushInt(static_cast<int32_t>(static_cast<uint32_t>(integerBits(L, 2))));
+        data->pushInt(static_cast<int32_t>(static_cast<uint32_t>(toScriptIntegerBits(L, 2))));
     return 0;
 }
 
 int lua_CCmd_Data_pushdword(lua_State* L) {
-    if (CCmd_Data* data = pushTarget(L)) data->pushDword(static_cast<uint32_t>(integerBits(L, 2)));
+    if (CCmd_Data* data = pushTarget(L)) data->pushDword(static_cast<uint32_t>(toScriptIntegerBits(L, 2)));
     return 0;
 }
 
 int lua_CCmd_Data_pushfloat(lua_State* L) {
-    if (CCmd_Data* data = pushTarget(L)) data->pushFloat(cocos2d::numberToFloat(lua_tonumber(L, 2)));
+    if (CCmd_Data* data = pushTarget(L)) data->pushFloat(toScriptFloat(L, 2));
     return 0;
 }
 

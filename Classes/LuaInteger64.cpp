@@ -1,4 +1,3 @@
-#include "math/NumberConversion.h"
 #include "LuaInteger64.h"
 
 #include <typeinfo>
@@ -19,7 +18,7 @@ int lua_Integer64_new(lua_State* L) {
     const int top = lua_gettop(L);
     if (top >= 2) return 0;
     // Read as a plain number: an Integer64 (or the class table of a method call) gives 0.
-    const int64_t value = top == 1 ? cocos2d::numberToInt64(lua_tonumber(L, 1)) : 0;
+    const int64_t value = top == 1 ? toScriptInteger(L, 1) : 0;
     return pushInteger64(L, value);
 }
 
@@ -90,7 +89,7 @@ int lua_Integer64_tostring(lua_State* L) {
 
 int lua_Integer64_getstring(lua_State* L) {
     const int64_t value = readInteger64Arg(L, 1);
-    const int64_t base = lua_gettop(L) >= 2 ? cocos2d::numberToInt64(lua_tonumber(L, 2)) : 0;
+    const int64_t base = lua_gettop(L) >= 2 ? toScriptInteger(L, 2) : 0;
     char text[int64math::kInt64TextBufferSize];
     const size_t length = int64math::formatInt64(value, base, text);
     if (length == 0) return luaL_error(L, "Unsupport base %d", low32(base));
@@ -188,13 +187,13 @@ Integer64* toInteger64(lua_State* L, int index) {
 
 int64_t readInteger64Arg(lua_State* L, int index) {
     if (const Integer64* object = toInteger64(L, index)) return object->getValue();
-    if (lua_type(L, index) == LUA_TNUMBER) return cocos2d::numberToInt64(lua_tonumber(L, index));
+    if (lua_type(L, index) == LUA_TNUMBER) return toScriptInteger(L, index);
     return 0;  // a destroyed object, a numeric string, anything else
 }
 
 int64_t readInteger64Operand(lua_State* L, int index) {
     if (const Integer64* object = toInteger64(L, index)) return object->getValue();
-    return cocos2d::numberToInt64(lua_tonumber(L, index));
+    return toScriptInteger(L, index);
 }
 
 void registerInteger64() {

@@ -19,7 +19,7 @@
 #include "support/RatioReporter.h"
 #include "ClientKernel.h"
 #include "lua/LuaBinding.h"
-#include "LuaRegistration.h"
+#include "TestScriptHost.h"
 #include "base/AutoreleasePool.h"
 #include "quorlink/CMessage.h"
 #include "quorlink/IQuorlink.h"
@@ -39,11 +39,11 @@ const char kHandlerSource[] = R"(
     end
     return onPacket)";
 
-// The program's Lua state with the native API and the handler; returns the handler's reference.
+// The program's Lua state, brought up as the program starts it, with the handler; returns the handler's
+// reference.
 int prepareScript() {
     static const int handler = [] {
-        registerCustomLuaFunctions();
-        lua_State* L = getScriptState();
+        lua_State* L = test_support::startScriptHost();
         const int top = lua_gettop(L);
         int reference = 0;
         if (luaL_loadstring(L, kHandlerSource) == 0 && lua_pcall(L, 0, 1, 0) == 0) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "TestScriptHost.h"
+#include "ScriptStartup.h"
 #include "support/RatioReporter.h"
 #include "lua/AssetCodec.h"
 #include "lua/AssetSettings.h"
@@ -50,7 +50,7 @@ void BM_EncryptedLoad(benchmark::State& state) {
     const velmora::AssetKey key = velmora::assetKey();
     const std::vector<unsigned char> packed = velmora::encodeAsset(
         reinterpret_cast<const unsigned char*>(text.data()), text.size(), key.data(), key.size());
-    test_support::useAssetKey(stack.get());
+    installAssetKey(stack.get());
     for (auto _ : state) {
         if (stack->luaLoadBuffer(L, reinterpret_cast<const char*>(packed.data()), packed.size(), "bench") !=
             0) {

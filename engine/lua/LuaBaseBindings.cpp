@@ -6,27 +6,17 @@
 #include "base/Director.h"
 #include "base/FileUtils.h"
 #include "base/Scheduler.h"
+#include "lua/LuaBinding.h"
 #include "lua/LuaEngineBindings.h"
-#include "lua/LuaModuleRegister.h"
 #include "lua/LuaValues.h"
-#include "lua/tolua_fix.h"
 
 namespace cocos2d {
 
 namespace {
 
-int pushRef(lua_State* L, Ref* object, const char* type) {
-    if (object == nullptr) {
-        lua_pushnil(L);
-    } else {
-        toluafix_pushusertype_ccobject(L, static_cast<int>(object->_ID), &object->_luaID, object, type);
-    }
-    return 1;
-}
-
 template <typename T>
 T* self(lua_State* L, const char* type) {
-    return dynamic_cast<T*>(static_cast<Ref*>(luaToEngineObject(L, 1, type)));
+    return toScriptObject<T>(L, 1, type);
 }
 
 // --- cc.Ref ---------------------------------------------------------------------------------------
@@ -60,31 +50,31 @@ const luaL_Reg kRefMethods[] = {
 // --- cc.Director ----------------------------------------------------------------------------------
 
 int directorGetInstance(lua_State* L) {
-    return pushRef(L, Director::getInstance(), "cc.Director");
+    return pushScriptObject(L, Director::getInstance(), "cc.Director");
 }
 
 int directorGetScheduler(lua_State* L) {
     Director* director = self<Director>(L, "cc.Director");
     if (director == nullptr) return 0;
-    return pushRef(L, director->getScheduler(), "cc.Scheduler");
+    return pushScriptObject(L, director->getScheduler(), "cc.Scheduler");
 }
 
 int directorGetRunningScene(lua_State* L) {
     Director* director = self<Director>(L, "cc.Director");
     if (director == nullptr) return 0;
-    return pushRef(L, director->getRunningScene(), "cc.Scene");
+    return pushScriptObject(L, director->getRunningScene(), "cc.Scene");
 }
 
 int directorRunWithScene(lua_State* L) {
     Director* director = self<Director>(L, "cc.Director");
-    auto* scene = dynamic_cast<Scene*>(static_cast<Ref*>(luaToEngineObject(L, 2, "cc.Scene")));
+    auto* scene = toScriptObject<Scene>(L, 2, "cc.Scene");
     if (director != nullptr && scene != nullptr) director->runWithScene(scene);
     return 0;
 }
 
 int directorReplaceScene(lua_State* L) {
     Director* director = self<Director>(L, "cc.Director");
-    auto* scene = dynamic_cast<Scene*>(static_cast<Ref*>(luaToEngineObject(L, 2, "cc.Scene")));
+    auto* scene = toScriptObject<Scene>(L, 2, "cc.Scene");
     if (director != nullptr && scene != nullptr) director->replaceScene(scene);
     return 0;
 }
@@ -99,7 +89,7 @@ int directorGetAnimationInterval(lua_State* L) {
 int directorSetAnimationInterval(lua_State* L) {
     Director* director = self<Director>(L, "cc.Director");
     if (director == nullptr || !lua_isnumber(L, 2)) return 0;
-    director->setAnimationInterval(static_cast<float>(lua_tonumber(L, 2)));
+    director->setAnimationInterval(toScriptFloat(L, 2));
     return 0;
 }
 
@@ -135,9 +125,9 @@ const luaL_Reg kDirectorMethods[] = {
 int schedulerScheduleScriptFunc(lua_State* L) {
     Scheduler* scheduler = self<Scheduler>(L, "cc.Scheduler");
     if (scheduler == nullptr || lua_gettop(L) < 2) return 0;
-    const int handler = toluafix_ref_function(L, 2, 0);
+    const int handler = makeHandlerReference(L, 2);
     if (handler == 0) return 0;
-    const float interval = static_cast<float>(lua_tonumber(L, 3));
+    const float interval = toScriptFloat(L, 3);
     const bool paused = lua_toboolean(L, 4) != 0;
     lua_pushinteger(L, static_cast<lua_Integer>(scheduler->scheduleScriptFunc(handler, interval, paused)));
     return 1;
@@ -159,12 +149,11 @@ const luaL_Reg kSchedulerMethods[] = {
 // --- cc.FileUtils (a plain singleton, not reference-counted) --------------------------------------
 
 FileUtils* fileUtils(lua_State* L) {
-    return static_cast<FileUtils*>(luaToEngineObject(L, 1, "cc.FileUtils"));
+    return static_cast<FileUtils*>(toScriptPointer(L, 1, "cc.FileUtils"));
 }
 
 int fileUtilsGetInstance(lua_State* L) {
-    tolua_pushusertype(L, FileUtils::getInstance(), "cc.FileUtils");
-    return 1;
+    return pushScriptPointer(L, FileUtils::getInstance(), "cc.FileUtils");
 }
 
 int fileUtilsGetWritablePath(lua_State* L) {
@@ -207,9 +196,10 @@ const luaL_Reg kFileUtilsMethods[] = {
 
 void registerLuaBaseBindings(lua_State* L) {
     using namespace cocos2d;
-    registerLuaEngineClass(L, "Ref", "cc.Ref", "", kRefMethods, typeid(Ref).name());
-    registerLuaEngineClass(L, "Director", "cc.Director", "cc.Ref", kDirectorMethods, typeid(Director).name());
-    registerLuaEngineClass(L, "Scheduler", "cc.Scheduler", "cc.Ref", kSchedulerMethods,
-                           typeid(Scheduler).name());
-    registerLuaEngineClass(L, "FileUtils", "cc.FileUtils", "", kFileUtilsMethods, nullptr);
+    registerScriptClassInTable(L, "Ref", "cc.Ref", "", kRefMethods, typeid(Ref).name());
+    registerScriptClassInTable(L, "Director", "cc.Director", "cc.Ref", kDirectorMethods,
+                               typeid(Director).name());
+    registerScriptClassInTable(L, "Scheduler", "cc.Scheduler", "cc.Ref", kSchedulerMethods,
+                               typeid(Scheduler).name());
+    registerScriptClassInTable(L, "FileUtils", "cc.FileUtils", "", kFileUtilsMethods, nullptr);
 }

@@ -1,11 +1,12 @@
 #include "lua/LuaBinding.h"
 
+#include "base/Log.h"
 #include "base/ScriptSupport.h"
-#include "math/NumberConversion.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
 #include "lua/LuaTypeMaps.h"
 #include "lua/tolua_fix.h"
+#include "math/NumberConversion.h"
 
 namespace {
 
@@ -19,26 +20,18 @@ lua_State* getScriptState() {
     return scriptStack()->getLuaState();
 }
 
-void registerScriptClass(const char* shortName, const char* luaTypeName, const char* baseTypeName,
-                         const luaL_Reg* methods, const char* runtimeTypeName, bool resetScriptEngine) {
-    if (resetScriptEngine) {
-        cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(cocos2d::LuaEngine::getInstance());
+bool pushGlobalTableIfNotOnTop(lua_State* L) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    if (lua_gettop(L) >= 2 && lua_rawequal(L, -1, -2)) {
+        lua_pop(L, 1);
+        return false;
     }
-    lua_State* L = getScriptState();
+    return true;
+}
 
-    // The class table goes into the table on top of the stack: the global table during start-up. When
-    // something has emptied or changed the stack since, the global table is put there for this call.
-    bool pushedGlobals = false;
-    if (lua_gettop(L) == 0 || !lua_istable(L, -1)) {
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
-        pushedGlobals = true;
-    } else {
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
-        const bool topIsGlobals = lua_rawequal(L, -1, -2) != 0;
-        if (topIsGlobals) lua_pop(L, 1);
-        pushedGlobals = !topIsGlobals;
-    }
-
+void registerScriptClassInTable(lua_State* L, const char* shortName, const char* luaTypeName,
+                                const char* baseTypeName, const luaL_Reg* methods,
+                                const char* runtimeTypeName) {
     tolua_usertype(L, luaTypeName);
     tolua_cclass(L, shortName, luaTypeName, baseTypeName != nullptr ? baseTypeName : "", nullptr);
     tolua_beginmodule(L, shortName);
@@ -47,10 +40,21 @@ void registerScriptClass(const char* shortName, const char* luaTypeName, const c
     }
     tolua_endmodule(L);
 
-    if (pushedGlobals) lua_pop(L, 1);
-
     if (runtimeTypeName != nullptr) cocos2d::registerLuaTypeForRuntimeName(runtimeTypeName, luaTypeName);
     cocos2d::registerLuaTypeForShortName(shortName, luaTypeName);
+}
+
+void registerScriptClass(const char* shortName, const char* luaTypeName, const char* baseTypeName,
+                         const luaL_Reg* methods, const char* runtimeTypeName, bool resetScriptEngine) {
+    if (resetScriptEngine) {
+        cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(cocos2d::LuaEngine::getInstance());
+    }
+    lua_State* L = getScriptState();
+    // The class table goes into the table on top of the stack: the global table during start-up. When
+    // something has emptied or changed the stack since, the global table is put there for this call.
+    const bool pushedGlobals = pushGlobalTableIfNotOnTop(L);
+    registerScriptClassInTable(L, shortName, luaTypeName, baseTypeName, methods, runtimeTypeName);
+    if (pushedGlobals) lua_pop(L, 1);
 }
 
 void registerScriptGlobal(lua_State* L, const char* name, lua_CFunction function) {
@@ -97,28 +101,34 @@ void releaseHandlerReference(int handler) {
 bool callScriptHandler(int handler, const std::function<int(lua_State*)>& pushArguments, int* result) {
     cocos2d::LuaStack* stack = scriptStack();
     lua_State* L = stack->getLuaState();
-    toluafix_get_function_by_refid(L, handler);
-    const bool callable = lua_isfunction(L, -1);
-    lua_pop(L, 1);
-    if (!callable) return false;
-
+    // The function is looked up once and left below the arguments: the call that follows is the one
+    // executeFunctionByHandler makes after its own lookup, stack emptied afterwards included.
+    if (!stack->pushFunctionByHandler(handler)) return false;
     const int count = pushArguments ? pushArguments(L) : 0;
-    const int value = stack->executeFunctionByHandler(handler, count);
+    const int value = stack->executeFunction(count);
+    stack->clean();
     if (result != nullptr) *result = value;
     return true;
 }
 
 bool callScriptGlobal(const char* name, const std::function<int(lua_State*)>& pushArguments, int* result) {
-    cocos2d::LuaStack* stack = scriptStack();
-    lua_State* L = stack->getLuaState();
-    lua_getglobal(L, name);
+    lua_State* L = getScriptState();
+    const int top = lua_gettop(L);
+    lua_getfield(L, LUA_GLOBALSINDEX, name);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
     const int count = pushArguments ? pushArguments(L) : 0;
-    const int value = stack->executeFunction(count);
-    if (result != nullptr) *result = value;
+    const int wanted = result != nullptr ? 1 : 0;
+    if (lua_pcall(L, count, wanted, 0) != 0) {
+        const char* message = lua_tostring(L, -1);
+        cocos2d::log("call lua fun error:%s", message != nullptr ? message : "");
+        if (result != nullptr) *result = 0;
+    } else if (result != nullptr) {
+        *result = cocos2d::LuaStack::integerResult(L, -1);
+    }
+    lua_settop(L, top);
     return true;
 }
 
@@ -132,4 +142,11 @@ int64_t toScriptInteger(lua_State* L, int index) {
 
 float toScriptFloat(lua_State* L, int index) {
     return cocos2d::numberToFloat(lua_tonumber(L, index));
+}
+
+float toScriptFloatField(lua_State* L, int index, const char* name) {
+    lua_getfield(L, index, name);
+    const float value = toScriptFloat(L, -1);
+    lua_pop(L, 1);
+    return value;
 }

@@ -1,25 +1,34 @@
 #pragma once
 
-// The conventions that every script class and global function of the program follows, as helpers:
-// where the Lua state is, how a class is registered, how native objects are handed to scripts and read
-// back, and how a script function is kept as a handler reference and called back.
+// The script binding toolkit: the one way every binding, the engine's own (cc.Node, cc.Director...) and
+// the program's native API alike, registers classes and globals, hands native objects to scripts and
+// reads them back, keeps and calls script functions, and reads script numbers.
 //
 // Main thread only: the Lua state belongs to the main thread, and so do handler calls.
 //
-// Typical class registrar:
+// How to write a script class: the native class (Classes/Foo.{h,cpp}) knows nothing of Lua; its script
+// side (Classes/LuaFoo.{h,cpp}) is a method table and thin functions over this toolkit.
 //
-//   static const luaL_Reg kMethods[] = {{"new", lua_Foo_new}, {"get", lua_Foo_get}, {nullptr, nullptr}};
-//   void registerFoo() {
-//       registerScriptClass("Foo", "cc.Foo", "cc.Node", kMethods, typeid(cocos2d::Foo).name(), false);
+//   namespace {
+//   const char kTypeName[] = "cc.Foo";
+//
+//   int lua_Foo_create(lua_State* L) {                          // Foo:create(size)
+//       if (lua_gettop(L) != 2) return 0;                       // exact counts only
+//       return pushScriptObject(L, Foo::create(toScriptInteger(L, 2)), kTypeName);
 //   }
 //
-// Typical method:
-//
-//   static int lua_Foo_get(lua_State* L) {
-//       if (lua_gettop(L) != 1) return 0;                       // exact counts only
-//       auto* self = toScriptObject<cocos2d::Foo>(L, 1, "cc.Foo");
+//   int lua_Foo_get(lua_State* L) {                             // foo:get()
+//       Foo* self = toScriptObject<Foo>(L, 1, kTypeName);
 //       if (self == nullptr) return 0;                          // not a Foo, or destroyed
-//       ...
+//       lua_pushnumber(L, self->get());
+//       return 1;
+//   }
+//
+//   const luaL_Reg kMethods[] = {{"create", lua_Foo_create}, {"get", lua_Foo_get}, {nullptr, nullptr}};
+//   }  // namespace
+//
+//   void registerFoo() {                                        // called by Classes/LuaRegistration.cpp
+//       registerScriptClass("Foo", kTypeName, "cc.Node", kMethods, typeid(Foo).name(), false);
 //   }
 
 #include <cstdint>
@@ -48,16 +57,29 @@ lua_State* getScriptState();
 void registerScriptClass(const char* shortName, const char* luaTypeName, const char* baseTypeName,
                          const luaL_Reg* methods, const char* runtimeTypeName, bool resetScriptEngine);
 
+/// Steps 3 to 6 of registerScriptClass on `L`, into whatever table is on top of the stack (a module table
+/// such as the engine's "cc" while it is open). A null `runtimeTypeName` enters no run-time map entry (for
+/// classes whose objects are not reference-counted). Leaves the stack as it was found.
+void registerScriptClassInTable(lua_State* L, const char* shortName, const char* luaTypeName,
+                                const char* baseTypeName, const luaL_Reg* methods,
+                                const char* runtimeTypeName);
+
+/// Pushes the global table when it is not already on top of the stack; returns true when it pushed it
+/// (the caller pops it after its registration).
+bool pushGlobalTableIfNotOnTop(lua_State* L);
+
 /// Sets a global function: lua_pushcclosure without upvalues, then lua_setfield on LUA_GLOBALSINDEX.
 void registerScriptGlobal(lua_State* L, const char* name, lua_CFunction function);
 
 /// Pushes an engine object with toluafix_pushusertype_ccobject under its Lua type (the registered type of
-/// its dynamic class, else `luaTypeName`); pushes nil for null. Returns 1, the count of pushed values.
+/// its dynamic class, else `luaTypeName`); pushes nil for null and for an unregistered type. Returns 1, the
+/// count of pushed values. The first push records the object under its unique id and stores that id in the
+/// object's Lua id field; every push of the same live object gives the same user datum.
 /// The caller decides beforehand whether the object is autoreleased and/or retained.
 int pushScriptObject(lua_State* L, cocos2d::Ref* object, const char* luaTypeName);
 
 /// Pushes a native object that is not reference-counted (a singleton) with tolua_pushusertype; nil for
-/// null. Returns 1.
+/// null and for an unregistered type. Returns 1.
 int pushScriptPointer(lua_State* L, void* object, const char* luaTypeName);
 
 /// The native pointer of the user datum at `index` when it is a value of `luaTypeName` (or of a type
@@ -79,14 +101,18 @@ void releaseHandlerReference(int handler);
 /// Calls a script handler the conventional way: when the reference does not name a function (0, nothing,
 /// or another kind of value) nothing is called, the Lua stack is left as it was found and false is
 /// returned. Otherwise `pushArguments` pushes the arguments and returns their count, the function is
-/// called through LuaStack::executeFunctionByHandler (so a Lua error ends that call only), the Lua stack
-/// is empty afterwards, and true is returned with *result (when given) set to the handler's integer result.
+/// called as LuaStack::executeFunctionByHandler calls it (protected, with __G__TRACKBACK__ as message
+/// handler, so a Lua error ends that call only), the Lua stack is empty afterwards, and true is returned
+/// with *result (when given) set to the handler's integer result (LuaStack's integer-result rule).
 bool callScriptHandler(int handler, const std::function<int(lua_State*)>& pushArguments = nullptr,
                        int* result = nullptr);
 
-/// Calls the global script function `name` the way handlers are called (a Lua error ends that call
-/// only and is reported through the engine's log). Returns false, leaving the stack as found, when the
-/// global is not a function.
+/// Calls the global script function `name` (looked up with lua_getfield on the globals) with lua_pcall
+/// and no message handler. Returns false, leaving the stack as found, when the global is not a function.
+/// Otherwise `pushArguments` pushes the arguments and returns their count; without `result` the call
+/// asks for no results, with it for one, read into *result by LuaStack's integer-result rule (0 after an
+/// error). An error ends that call only: "call lua fun error:%s" with the error's text goes to the
+/// engine's log and the error value is popped. The Lua stack is left as it was found; true is returned.
 bool callScriptGlobal(const char* name, const std::function<int(lua_State*)>& pushArguments = nullptr,
                       int* result = nullptr);
 
@@ -100,3 +126,7 @@ int64_t toScriptInteger(lua_State* L, int index);
 /// The script number at `index` as a float, rounded to nearest; out-of-range magnitudes become
 /// infinities, NaN stays NaN (cocos2d::numberToFloat).
 float toScriptFloat(lua_State* L, int index);
+
+/// Field `name` of the table at `index` read as toScriptFloat reads a value (lua_getfield, so a
+/// missing field reads 0). Leaves the stack as it was found.
+float toScriptFloatField(lua_State* L, int index, const char* name);

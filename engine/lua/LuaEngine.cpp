@@ -4,6 +4,7 @@
 
 #include "base/Log.h"
 #include "base/Ref.h"
+#include "lua/LuaBinding.h"
 #include "lua/LuaStack.h"
 #include "lua/tolua_fix.h"
 
@@ -71,14 +72,21 @@ int LuaEngine::executeScriptFile(const char* filename) {
 }
 
 int LuaEngine::executeSchedule(int handler, float dt) {
-    if (!_stack->pushFunctionByHandler(handler)) return 0;
-    lua_pop(_stack->getLuaState(), 1);
-    _stack->pushFloat(dt);
-    return _stack->executeFunctionByHandler(handler, 1);
+    int result = 0;
+    callScriptHandler(
+        handler,
+        [dt](lua_State* L) {
+            lua_pushnumber(L, dt);
+            return 1;
+        },
+        &result);
+    return result;
 }
 
 int LuaEngine::executeGlobalFunction(const char* functionName) {
-    return _stack->executeGlobalFunction(functionName);
+    int result = 0;
+    if (functionName != nullptr) callScriptGlobal(functionName, nullptr, &result);
+    return result;
 }
 
 }  // namespace cocos2d

@@ -48,10 +48,11 @@ public:
     int executeString(const char* codes) override;
     /// Runs a script file as LuaStack::executeScriptFile does and returns its integer result.
     int executeScriptFile(const char* filename) override;
-    /// Calls the function of `handler` with `dt` through LuaStack::executeFunctionByHandler; does nothing
+    /// Calls the function of `handler` with `dt` as callScriptHandler does (LuaBinding.h); does nothing
     /// and returns 0 when the reference names no function.
     int executeSchedule(int handler, float dt) override;
-    /// Calls a global function without arguments; returns its integer result.
+    /// Calls a global function without arguments as callScriptGlobal does (LuaBinding.h); returns its
+    /// integer result, 0 when the global is not a function or the call failed.
     int executeGlobalFunction(const char* functionName);
 
 private:

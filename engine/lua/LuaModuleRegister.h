@@ -2,8 +2,10 @@
 
 // Registration of the binding layer's own Lua modules: the engine bindings in the global module "cc"
 // (cc.Director, cc.Scheduler, cc.Ref, cc.Node, cc.Scene, cc.Action, cc.FiniteTimeAction,
-// cc.ActionInterval, cc.FileUtils), the "cjson" preload, and bindings that other parts of the engine add
-// (for example cc.Sprite) through addLuaEngineBinding.
+// cc.ActionInterval, cc.FileUtils) and bindings that other parts of the engine add (for example cc.Sprite)
+// through addLuaEngineBinding. Each class is registered with the binding toolkit (lua/LuaBinding.h).
+// The "cjson" module is preloaded once, by the program's registrar (preloadLuaExtensions), which start-up
+// runs right after this registration and before any script.
 //
 // Binding conventions: methods take their object as the first value and return no result when it is not
 // an object of the class or the object no longer exists; wrong argument counts or kinds also give no
@@ -13,7 +15,7 @@
 #include "lua/LuaHeaders.h"
 
 /// A registration that runs inside the "cc" module: the cc table is on top of the Lua stack, so
-/// tolua_cclass / tolua_beginmodule put the class tables into it. Must leave the stack as it found it.
+/// registerScriptClassInTable puts the class tables into it. Must leave the stack as it found it.
 using LuaEngineBinding = void (*)(lua_State* L);
 
 /// Adds a binding that lua_module_register runs after the built-in ones, in the order added. Call it
@@ -23,13 +25,3 @@ void addLuaEngineBinding(LuaEngineBinding binding);
 /// Registers the modules into L and returns 1. Start-up calls it once, after LuaStack initialisation and
 /// before the program's own registrations; the stack is left as it was found.
 int lua_module_register(lua_State* L);
-
-/// Registers one engine class inside the open "cc" module: tolua_usertype(luaType), tolua_cclass(name,
-/// luaType, baseType, no collector), the methods (ending with a null row), and the run-time type name map
-/// entry when `runtimeTypeName` is given (so pushes of derived objects find the type).
-void registerLuaEngineClass(lua_State* L, const char* name, const char* luaType, const char* baseType,
-                            const luaL_Reg* methods, const char* runtimeTypeName);
-
-/// Pushes the global table when it is not already on top of the stack; returns true when it pushed it
-/// (the caller pops it after its registration).
-bool pushGlobalTableIfNotOnTop(lua_State* L);

@@ -7,41 +7,31 @@
 #include "2d/ActionInterval.h"
 #include "2d/Node.h"
 #include "2d/Scene.h"
+#include "lua/LuaBinding.h"
 #include "lua/LuaEngineBindings.h"
-#include "lua/LuaModuleRegister.h"
 #include "lua/LuaValues.h"
-#include "lua/tolua_fix.h"
 
 namespace cocos2d {
 
 namespace {
 
-int pushNode(lua_State* L, Node* node, const char* type) {
-    if (node == nullptr) {
-        lua_pushnil(L);
-    } else {
-        toluafix_pushusertype_ccobject(L, static_cast<int>(node->_ID), &node->_luaID, node, type);
-    }
-    return 1;
-}
-
 Node* nodeAt(lua_State* L, int index) {
-    return dynamic_cast<Node*>(static_cast<Ref*>(luaToEngineObject(L, index, "cc.Node")));
+    return toScriptObject<Node>(L, index, "cc.Node");
 }
 
 // A point given as a table or as two numbers starting at `index`.
 bool readPoint(lua_State* L, int index, Vec2* out) {
     if (luaToVec2(L, index, out)) return true;
     if (lua_isnumber(L, index) && lua_isnumber(L, index + 1)) {
-        out->x = static_cast<float>(lua_tonumber(L, index));
-        out->y = static_cast<float>(lua_tonumber(L, index + 1));
+        out->x = toScriptFloat(L, index);
+        out->y = toScriptFloat(L, index + 1);
         return true;
     }
     return false;
 }
 
 int nodeCreate(lua_State* L) {
-    return pushNode(L, Node::create(), "cc.Node");
+    return pushScriptObject(L, Node::create(), "cc.Node");
 }
 
 // node:addChild(child [, localZOrder [, tag]])
@@ -89,9 +79,9 @@ int nodeSetScale(lua_State* L) {
     Node* node = nodeAt(L, 1);
     if (node == nullptr || !lua_isnumber(L, 2)) return 0;
     if (lua_isnumber(L, 3)) {
-        node->setScale(static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)));
+        node->setScale(toScriptFloat(L, 2), toScriptFloat(L, 3));
     } else {
-        node->setScale(static_cast<float>(lua_tonumber(L, 2)));
+        node->setScale(toScriptFloat(L, 2));
     }
     return 0;
 }
@@ -118,8 +108,7 @@ int nodeSetContentSize(lua_State* L) {
     if (luaToSize(L, 2, &size)) {
         node->setContentSize(size);
     } else if (lua_isnumber(L, 2) && lua_isnumber(L, 3)) {
-        node->setContentSize(
-            Size(static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3))));
+        node->setContentSize(Size(toScriptFloat(L, 2), toScriptFloat(L, 3)));
     }
     return 0;
 }
@@ -147,17 +136,16 @@ int nodeGetName(lua_State* L) {
 int nodeGetChildByName(lua_State* L) {
     Node* node = nodeAt(L, 1);
     if (node == nullptr || !lua_isstring(L, 2)) return 0;
-    return pushNode(L, node->getChildByName(lua_tostring(L, 2)), "cc.Node");
+    return pushScriptObject(L, node->getChildByName(lua_tostring(L, 2)), "cc.Node");
 }
 
 // node:runAction(action) -> action
 int nodeRunAction(lua_State* L) {
     Node* node = nodeAt(L, 1);
-    auto* action = dynamic_cast<Action*>(static_cast<Ref*>(luaToEngineObject(L, 2, "cc.Action")));
+    auto* action = toScriptObject<Action>(L, 2, "cc.Action");
     if (node == nullptr || action == nullptr) return 0;
     node->runAction(action);
-    toluafix_pushusertype_ccobject(L, static_cast<int>(action->_ID), &action->_luaID, action, "cc.Action");
-    return 1;
+    return pushScriptObject(L, action, "cc.Action");
 }
 
 int nodeStopAllActions(lua_State* L) {
@@ -202,7 +190,7 @@ const luaL_Reg kNodeMethods[] = {
 };
 
 int sceneCreate(lua_State* L) {
-    return pushNode(L, Scene::create(), "cc.Scene");
+    return pushScriptObject(L, Scene::create(), "cc.Scene");
 }
 
 const luaL_Reg kSceneMethods[] = {
@@ -220,11 +208,11 @@ const luaL_Reg kNoMethods[] = {
 
 void registerLuaNodeBindings(lua_State* L) {
     using namespace cocos2d;
-    registerLuaEngineClass(L, "Node", "cc.Node", "cc.Ref", kNodeMethods, typeid(Node).name());
-    registerLuaEngineClass(L, "Scene", "cc.Scene", "cc.Node", kSceneMethods, typeid(Scene).name());
-    registerLuaEngineClass(L, "Action", "cc.Action", "cc.Ref", kNoMethods, typeid(Action).name());
-    registerLuaEngineClass(L, "FiniteTimeAction", "cc.FiniteTimeAction", "cc.Action", kNoMethods,
-                           typeid(FiniteTimeAction).name());
-    registerLuaEngineClass(L, "ActionInterval", "cc.ActionInterval", "cc.FiniteTimeAction", kNoMethods,
-                           typeid(ActionInterval).name());
+    registerScriptClassInTable(L, "Node", "cc.Node", "cc.Ref", kNodeMethods, typeid(Node).name());
+    registerScriptClassInTable(L, "Scene", "cc.Scene", "cc.Node", kSceneMethods, typeid(Scene).name());
+    registerScriptClassInTable(L, "Action", "cc.Action", "cc.Ref", kNoMethods, typeid(Action).name());
+    registerScriptClassInTable(L, "FiniteTimeAction", "cc.FiniteTimeAction", "cc.Action", kNoMethods,
+                               typeid(FiniteTimeAction).name());
+    registerScriptClassInTable(L, "ActionInterval", "cc.ActionInterval", "cc.FiniteTimeAction", kNoMethods,
+                               typeid(ActionInterval).name());
 }

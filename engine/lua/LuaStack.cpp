@@ -1,14 +1,15 @@
 #include "lua/LuaStack.h"
 
 #include <climits>
-#include <cmath>
 
 #include "base/Ref.h"
+#include "lua/LuaBinding.h"
 #include "lua/AssetCodec.h"
 #include "lua/LuaLoader.h"
 #include "lua/LuaLog.h"
 #include "lua/LuaScriptFiles.h"
 #include "lua/tolua_fix.h"
+#include "math/NumberConversion.h"
 
 namespace cocos2d {
 
@@ -103,12 +104,7 @@ void LuaStack::addLuaLoader(lua_CFunction loader) {
 
 int LuaStack::integerResult(lua_State* L, int index) {
     if (lua_type(L, index) == LUA_TBOOLEAN) return lua_toboolean(L, index) ? 1 : 0;
-    if (!lua_isnumber(L, index)) return 0;
-    const double value = std::trunc(static_cast<double>(lua_tonumber(L, index)));
-    if (std::isnan(value)) return 0;
-    if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
-    if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
-    return static_cast<int>(value);
+    return static_cast<int>(numberToClampedInteger(lua_tonumber(L, index), INT_MIN, INT_MAX));
 }
 
 int LuaStack::executeString(const char* codes) {
@@ -129,16 +125,6 @@ int LuaStack::executeScriptFile(const char* filename) {
     if (luaLoadBuffer(_state, reinterpret_cast<const char*>(file.data.getBytes()),
                       static_cast<size_t>(file.data.getSize()), file.fullPath.c_str()) != 0) {
         luaLogError("%s", lua_tostring(_state, -1));
-        lua_pop(_state, 1);
-        return 0;
-    }
-    return executeFunction(0);
-}
-
-int LuaStack::executeGlobalFunction(const char* functionName) {
-    if (functionName == nullptr) return 0;
-    lua_getglobal(_state, functionName);
-    if (!lua_isfunction(_state, -1)) {
         lua_pop(_state, 1);
         return 0;
     }
@@ -235,11 +221,7 @@ void LuaStack::pushNil() {
 }
 
 void LuaStack::pushObject(Ref* object, const char* typeName) {
-    if (object == nullptr) {
-        lua_pushnil(_state);
-        return;
-    }
-    toluafix_pushusertype_ccobject(_state, static_cast<int>(object->_ID), &object->_luaID, object, typeName);
+    pushScriptObject(_state, object, typeName);
 }
 
 void LuaStack::clean() {

@@ -56,9 +56,6 @@ public:
     /// gives the integer result. Leaves the stack as it was found.
     int executeScriptFile(const char* filename);
 
-    /// Calls the global function of that name without arguments; 0 when it is not a function.
-    int executeGlobalFunction(const char* functionName);
-
     /// Calls the function that lies below `numArgs` arguments on the stack, protected, with the global
     /// __G__TRACKBACK__ as message handler when that is a function. Pops the function, the arguments and
     /// what the call left, and returns the integer result.

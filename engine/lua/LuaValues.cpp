@@ -1,6 +1,6 @@
 #include "lua/LuaValues.h"
 
-#include <cmath>
+#include "math/NumberConversion.h"
 
 namespace cocos2d {
 
@@ -12,7 +12,7 @@ float fieldNumber(lua_State* L, int index, const char* name, int position) {
         lua_pop(L, 1);
         lua_rawgeti(L, index, position);
     }
-    const float value = static_cast<float>(lua_tonumber(L, -1));
+    const float value = numberToFloat(lua_tonumber(L, -1));
     lua_pop(L, 1);
     return value;
 }
@@ -21,31 +21,27 @@ int absolute(lua_State* L, int index) {
     return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
 }
 
+// Two numbers of a table, each by its name or else by its position (1, 2); false when not a table.
+bool toNumberPair(lua_State* L, int index, const char* first, const char* second, float* a, float* b) {
+    index = absolute(L, index);
+    if (!lua_istable(L, index)) return false;
+    *a = fieldNumber(L, index, first, 1);
+    *b = fieldNumber(L, index, second, 2);
+    return true;
+}
+
 }  // namespace
 
 long long luaToClampedInteger(lua_State* L, int index, long long low, long long high) {
-    double value = lua_isnumber(L, index) ? static_cast<double>(lua_tonumber(L, index)) : 0.0;
-    if (std::isnan(value)) value = 0.0;
-    value = std::trunc(value);
-    if (value <= static_cast<double>(low)) return low;
-    if (value >= static_cast<double>(high)) return high;
-    return static_cast<long long>(value);
+    return numberToClampedInteger(lua_tonumber(L, index), low, high);
 }
 
 bool luaToVec2(lua_State* L, int index, Vec2* out) {
-    index = absolute(L, index);
-    if (!lua_istable(L, index)) return false;
-    out->x = fieldNumber(L, index, "x", 1);
-    out->y = fieldNumber(L, index, "y", 2);
-    return true;
+    return toNumberPair(L, index, "x", "y", &out->x, &out->y);
 }
 
 bool luaToSize(lua_State* L, int index, Size* out) {
-    index = absolute(L, index);
-    if (!lua_istable(L, index)) return false;
-    out->width = fieldNumber(L, index, "width", 1);
-    out->height = fieldNumber(L, index, "height", 2);
-    return true;
+    return toNumberPair(L, index, "width", "height", &out->width, &out->height);
 }
 
 bool luaToColor3B(lua_State* L, int index, Color3B* out) {
@@ -79,13 +75,6 @@ void luaPushSize(lua_State* L, const Size& value) {
     lua_setfield(L, -2, "width");
     lua_pushnumber(L, value.height);
     lua_setfield(L, -2, "height");
-}
-
-void* luaToEngineObject(lua_State* L, int index, const char* luaType) {
-    if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
-    tolua_Error error;
-    if (!tolua_isusertype(L, index, luaType, 0, &error)) return nullptr;
-    return tolua_tousertype(L, index, nullptr);
 }
 
 }  // namespace cocos2d

@@ -1,7 +1,8 @@
 #pragma once
 
 // Reading and pushing engine values for the engine bindings (internal to engine/lua). Conversions never
-// have undefined behaviour: NaN reads as 0 and out-of-range numbers are clamped.
+// have undefined behaviour: integers are clamped (cocos2d::numberToClampedInteger), floats read as
+// toScriptFloat reads them (cocos2d::numberToFloat).
 
 #include <string>
 
@@ -25,8 +26,5 @@ bool luaToColor3B(lua_State* L, int index, Color3B* out);
 
 void luaPushVec2(lua_State* L, const Vec2& value);
 void luaPushSize(lua_State* L, const Size& value);
-
-/// The engine object at `index` when it is a live value of `luaType` (or derived); null otherwise.
-void* luaToEngineObject(lua_State* L, int index, const char* luaType);
 
 }  // namespace cocos2d

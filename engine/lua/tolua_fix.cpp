@@ -194,12 +194,20 @@ int toluafix_remove_ccobject_by_refid(lua_State* L, int refid) {
     if (lua_isstring(L, -1) && lua_tolstring(L, -1, &typeLength) != nullptr && typeLength != 0) {
         lua_rawget(L, LUA_REGISTRYINDEX);
         replaceMetatableByBox(L, *slots);
-        clearUserDatumInBox(L, address);
     } else {
         lua_pop(L, 1);
+        lua_pushnil(L);
     }
+    // The type's box (or nil) is on top; the common box is cleared as well unless it is that same box.
     pushCommonBox(L, *slots);
+    const bool sameBox = lua_rawequal(L, -1, -2) != 0;
+    lua_insert(L, -2);
     clearUserDatumInBox(L, address);
+    if (sameBox) {
+        lua_pop(L, 1);
+    } else {
+        clearUserDatumInBox(L, address);
+    }
     lua_settop(L, base);
     return 0;
 }

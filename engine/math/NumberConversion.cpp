@@ -7,26 +7,22 @@
 
 namespace cocos2d {
 
-namespace {
-
-uint64_t toBits(int64_t value) {
+uint64_t int64ToBits(int64_t value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
 }
 
-int64_t toSigned(uint64_t bits) {
+int64_t bitsToInt64(uint64_t bits) {
     int64_t value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
-}  // namespace
-
 uint64_t numberToBits(double number) {
     // The common case: inside the signed range a plain conversion truncates toward zero.
     if (number > -9223372036854775808.0 && number < 9223372036854775808.0) {
-        return toBits(static_cast<int64_t>(number));
+        return int64ToBits(static_cast<int64_t>(number));
     }
     if (!std::isfinite(number)) return 0;  // NaN fails both comparisons above and lands here
     const double two64 = 18446744073709551616.0;
@@ -38,7 +34,14 @@ uint64_t numberToBits(double number) {
 }
 
 int64_t numberToInt64(double number) {
-    return toSigned(numberToBits(number));
+    return bitsToInt64(numberToBits(number));
+}
+
+int64_t numberToClampedInteger(double number, int64_t low, int64_t high) {
+    const double value = std::isnan(number) ? 0.0 : std::trunc(number);
+    if (value <= static_cast<double>(low)) return low;
+    if (value >= static_cast<double>(high)) return high;
+    return static_cast<int64_t>(value);
 }
 
 float numberToFloat(double number) {

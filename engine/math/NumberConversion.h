@@ -16,8 +16,16 @@ uint64_t numberToBits(double number);
 /// outside the signed 64-bit range wrap modulo 2^64, NaN and infinities give 0.
 int64_t numberToInt64(double number);
 
+/// A script number truncated toward zero and clamped to [low, high] (low <= high); NaN reads as 0
+/// before clamping. For fields whose range the script cannot leave (a count, an opacity).
+int64_t numberToClampedInteger(double number, int64_t low, int64_t high);
+
 /// A double as an IEEE 754 single, rounded to nearest: magnitudes beyond the largest single become
 /// infinities, NaN stays NaN. (A plain C++ conversion of an out-of-range value is undefined.)
 float numberToFloat(double number);
+
+/// The two's complement pattern of a signed value and back, without implementation-defined conversions.
+uint64_t int64ToBits(int64_t value);
+int64_t bitsToInt64(uint64_t bits);
 
 }  // namespace cocos2d

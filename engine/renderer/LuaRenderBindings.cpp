@@ -4,8 +4,8 @@
 
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
+#include "lua/LuaBinding.h"
 #include "lua/LuaModuleRegister.h"
-#include "lua/tolua_fix.h"
 
 namespace {
 
@@ -17,14 +17,7 @@ using cocos2d::SpriteFrame;
 int spriteCreate(lua_State* L) {
     const int first = lua_istable(L, 1) ? 2 : 1;
     if (lua_gettop(L) != first || lua_type(L, first) != LUA_TSTRING) return 0;
-    Sprite* sprite = Sprite::create(lua_tostring(L, first));
-    if (sprite == nullptr) {
-        lua_pushnil(L);
-    } else {
-        toluafix_pushusertype_ccobject(L, static_cast<int>(sprite->_ID), &sprite->_luaID, sprite,
-                                       "cc.Sprite");
-    }
-    return 1;
+    return pushScriptObject(L, Sprite::create(lua_tostring(L, first)), "cc.Sprite");
 }
 
 const luaL_Reg kSpriteMethods[] = {
@@ -37,9 +30,9 @@ const luaL_Reg kNoMethods[] = {
 };
 
 void registerRenderBindings(lua_State* L) {
-    registerLuaEngineClass(L, "Sprite", "cc.Sprite", "cc.Node", kSpriteMethods, typeid(Sprite).name());
-    registerLuaEngineClass(L, "SpriteFrame", "cc.SpriteFrame", "cc.Ref", kNoMethods,
-                           typeid(SpriteFrame).name());
+    registerScriptClassInTable(L, "Sprite", "cc.Sprite", "cc.Node", kSpriteMethods, typeid(Sprite).name());
+    registerScriptClassInTable(L, "SpriteFrame", "cc.SpriteFrame", "cc.Ref", kNoMethods,
+                               typeid(SpriteFrame).name());
 }
 
 }  // namespace

@@ -20,14 +20,13 @@
 #include "HostileModes.h"
 #include "LoopbackServer.h"
 #include "QuorlinkSettings.h"
-#include "ScriptHost.h"
+#include "BridgeScripts.h"
 #include "ServerFraming.h"
 #include "TempFolder.h"
 
 namespace {
 
 using bridge_test::hex;
-using bridge_test::ScriptHost;
 using namespace quorlink_test;
 using namespace std::chrono_literals;
 
@@ -51,11 +50,13 @@ class HostileServerScript : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         quorlink::setConsoleSinkForTests(&keepConsoleText);
-        ScriptHost::get().run(test_support::readFile(std::string(BRIDGE_TEST_SCRIPTS) + "/hostile.lua"));
+        const std::string error = bridge_test::bridgeHost().run(
+            test_support::readFile(std::string(BRIDGE_TEST_SCRIPTS) + "/hostile.lua"));
+        if (!error.empty()) ADD_FAILURE() << "hostile.lua: " << error;
     }
     static void TearDownTestSuite() { quorlink::setConsoleSinkForTests(nullptr); }
 
-    ScriptHost& host = ScriptHost::get();
+    test_support::TestScriptHost& host = bridge_test::bridgeHost();
 };
 
 TEST_F(HostileServerScript, EachModeReachesTheHandlerAsWholePacketsThenOneErrorEvent) {
@@ -69,9 +70,9 @@ TEST_F(HostileServerScript, EachModeReachesTheHandlerAsWholePacketsThenOneErrorE
         ASSERT_TRUE(server.ok()) << server.error();
         const std::string name = "h" + std::to_string(i);
         const std::string socket = "sockets_" + name;
-        host.run(socket + " = CClientSocket:createSocket(recorder('" + name + "'))");
+        ASSERT_EQ(host.run(socket + " = CClientSocket:createSocket(recorder('" + name + "'))"), "");
         // Only a silence may end in a timeout; a short one keeps the test quick.
-        host.run(socket + ":setdelaytime(" + (mode.code == 6 ? "400" : "0") + ")");
+        ASSERT_EQ(host.run(socket + ":setdelaytime(" + (mode.code == 6 ? "400" : "0") + ")"), "");
         ASSERT_EQ(host.eval(socket + ":connectSocket('127.0.0.1', " + std::to_string(server.port()) + ")"),
                   "true");
         ASSERT_TRUE(host.pumpUntil("count('" + name + "') >= 1"));
@@ -103,7 +104,7 @@ TEST_F(HostileServerScript, EachModeReachesTheHandlerAsWholePacketsThenOneErrorE
                   "0,2,2,0,0000,code=0");
         // The text is printed just after the event is posted.
         EXPECT_TRUE(host.framesUntil([&] { return consoleCount(prefix) == textsBefore + 1; }));
-        host.run(socket + ":relaseSocket(); " + socket + " = nil");
+        ASSERT_EQ(host.run(socket + ":relaseSocket(); " + socket + " = nil"), "");
     }
 }
 
@@ -122,8 +123,10 @@ TEST_F(HostileServerScript, AFloodIsHeldBackAtTheQueueBoundWhileTheScriptHandles
 
     LoopbackServer server;
     ASSERT_TRUE(server.ok()) << server.error();
-    host.run("sockets_flood = CClientSocket:createSocket(floodHandler(" + std::to_string(kPayload) + "))");
-    host.run("sockets_flood:setdelaytime(0)");
+    ASSERT_EQ(host.run("sockets_flood = CClientSocket:createSocket(floodHandler(" + std::to_string(kPayload) +
+                       "))"),
+              "");
+    ASSERT_EQ(host.run("sockets_flood:setdelaytime(0)"), "");
     ASSERT_EQ(host.eval("sockets_flood:connectSocket('127.0.0.1', " + std::to_string(server.port()) + ")"),
               "true");
     ASSERT_TRUE(host.pumpUntil("flood.connected"));
@@ -155,13 +158,13 @@ TEST_F(HostileServerScript, AFloodIsHeldBackAtTheQueueBoundWhileTheScriptHandles
             sample();
             return host.truth("flood.errors > 0 or flood.bad > 0");
         },
-        bridge_test::Seconds(120)));
+        test_support::Seconds(120)));
     EXPECT_EQ(host.eval("flood.first"), "");
     EXPECT_EQ(host.number("flood.received"), kPackets);
     EXPECT_EQ(host.number("flood.dataBeforeError"), kPackets);
     EXPECT_LE(peak.messages, limit.messages);
     EXPECT_LT(peak.bytes, limit.bytes + largestMessage);
-    host.run("sockets_flood:relaseSocket(); sockets_flood = nil");
+    ASSERT_EQ(host.run("sockets_flood:relaseSocket(); sockets_flood = nil"), "");
 }
 
 }  // namespace

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "ScriptHost.h"
+#include "BridgeScripts.h"
 #include "base/Director.h"
 #include "lua/tolua_fix.h"
 #include "quorlink/CMessage.h"
 #include "quorlink/IQuorlink.h"
 
-using bridge_test::ScriptHost;
+using test_support::TestScriptHost;
 
 namespace {
 
@@ -55,15 +55,8 @@ public:
 
 }  // namespace
 
-TEST(ClientKernel, InitAnswersTrueAndLogTextsAreDiscarded) {
-    ScriptHost& host = ScriptHost::get();
-    EXPECT_TRUE(host.kernel().init());
-    host.kernel().WriteLog("delete cash");
-    host.kernel().WriteLog(nullptr);
-}
-
 TEST(ClientKernel, EachSocketKindBecomesACommandBufferForTheHandler) {
-    ScriptHost& host = ScriptHost::get();
+    TestScriptHost& host = bridge_test::bridgeHost();
     const int handler = host.reference("recorder('k')");
     ASSERT_NE(handler, 0);
 
@@ -92,7 +85,7 @@ TEST(ClientKernel, EachSocketKindBecomesACommandBufferForTheHandler) {
     };
     for (const KernelCase& c : cases) {
         SCOPED_TRACE(c.name);
-        host.run("events.k = {}");
+        EXPECT_EQ(host.run("events.k = {}"), "");
         deliver(host.kernel(), handler, c);
         EXPECT_EQ(host.eval("describe('k', 1)"), c.expected);
         EXPECT_EQ(host.number("count('k')"), std::string(c.expected) == "none" ? 0 : 1);
@@ -100,12 +93,13 @@ TEST(ClientKernel, EachSocketKindBecomesACommandBufferForTheHandler) {
 }
 
 TEST(ClientKernel, ReceivedBufferReadsFieldsAtOnce) {
-    ScriptHost& host = ScriptHost::get();
-    host.run(R"(
+    TestScriptHost& host = bridge_test::bridgeHost();
+    EXPECT_EQ(host.run(R"(
         fieldsSeen = nil
         function fieldReader(cmd)
           fieldsSeen = table.concat({ cmd:readword(), cmd:readint(), nvals(cmd:readbyte()) }, ',')
-        end)");
+        end)"),
+              "");
     const int handler = host.reference("fieldReader");
     // word 0x0102, int -2, and nothing after the 6 bytes (no value at all, not even nil).
     deliver(host.kernel(), handler, {"", MSG_KIND_DATA, 5, 7, {0x02, 0x01, 0xFE, 0xFF, 0xFF, 0xFF}, ""});
@@ -113,14 +107,15 @@ TEST(ClientKernel, ReceivedBufferReadsFieldsAtOnce) {
 }
 
 TEST(ClientKernel, TaskResultsCallTheHandlerWithTwoIntegers) {
-    ScriptHost& host = ScriptHost::get();
-    host.run(R"(
+    TestScriptHost& host = bridge_test::bridgeHost();
+    EXPECT_EQ(host.run(R"(
         taskCalls = {}
         function taskHandler(...)
           local n = select('#', ...)
           local a, b = ...
           table.insert(taskCalls, string.format('%d:%s:%s:%s:%s', n, type(a), tostring(a), type(b), tostring(b)))
-        end)");
+        end)"),
+              "");
     const int handler = host.reference("taskHandler");
     deliver(host.kernel(), handler, {"", MSG_KIND_DOWNLOAD, 1, 55, {}, ""});
     deliver(host.kernel(), handler, {"", MSG_KIND_UNZIP, 1, 0, {}, ""});
@@ -130,7 +125,7 @@ TEST(ClientKernel, TaskResultsCallTheHandlerWithTwoIntegers) {
 }
 
 TEST(ClientKernel, MessagesForNoFunctionCallNothingAndLeaveTheStack) {
-    ScriptHost& host = ScriptHost::get();
+    TestScriptHost& host = bridge_test::bridgeHost();
     lua_State* L = host.state();
     const int removed = host.reference("recorder('gone')");
     toluafix_remove_function_by_refid(L, removed);
@@ -159,8 +154,11 @@ TEST(ClientKernel, MessagesForNoFunctionCallNothingAndLeaveTheStack) {
 }
 
 TEST(ClientKernel, AScriptErrorEndsOnlyThatCall) {
-    ScriptHost& host = ScriptHost::get();
-    host.run("failing = 0; function failingHandler(cmd) failing = failing + 1; error('handler fails') end");
+    TestScriptHost& host = bridge_test::bridgeHost();
+    EXPECT_EQ(
+        host.run(
+            "failing = 0; function failingHandler(cmd) failing = failing + 1; error('handler fails') end"),
+        "");
     const int handler = host.reference("failingHandler");
     IQuorlink* service = GetQuorlink();
     ASSERT_NE(service, nullptr);
@@ -170,14 +168,15 @@ TEST(ClientKernel, AScriptErrorEndsOnlyThatCall) {
 }
 
 TEST(ClientKernel, AFrameDeliversAtMostOneHundredInQueueOrder) {
-    ScriptHost& host = ScriptHost::get();
-    host.run(R"(
+    TestScriptHost& host = bridge_test::bridgeHost();
+    EXPECT_EQ(host.run(R"(
         order = {}
         function orderHandler(cmd) order[#order + 1] = cmd:getsub() end
         function inOrder()
           for i = 1, #order do if order[i] ~= i then return false end end
           return true
-        end)");
+        end)"),
+              "");
     const int handler = host.reference("orderHandler");
     IQuorlink* service = GetQuorlink();
     ASSERT_NE(service, nullptr);

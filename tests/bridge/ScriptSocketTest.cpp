@@ -19,14 +19,14 @@
 #include "ClientSocket.h"
 #include "LoopbackServer.h"
 #include "QuorlinkSettings.h"
-#include "ScriptHost.h"
+#include "BridgeScripts.h"
 #include "quorlink/ILog.h"
 #include "quorlink/IQuorlink.h"
 
 using bridge_test::hex;
-using bridge_test::ScriptHost;
 using quorlink_test::LoopbackServer;
 using quorlink_test::ServerPacket;
+using test_support::TestScriptHost;
 
 namespace {
 
@@ -58,13 +58,14 @@ class ScriptSocket : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server.ok()) << server.error();
-        host.run("PORT = " + std::to_string(server.port()) + "; sockets = {}");
+        EXPECT_EQ(host.run("PORT = " + std::to_string(server.port()) + "; sockets = {}"), "");
     }
 
     // Creates sockets[name] whose handler records into events[name] and connects it to the test
     // server (`extra` adds arguments after the port); waits for the connected event.
     void connect(const std::string& name, const std::string& extra = "") {
-        host.run("sockets." + name + " = CClientSocket:createSocket(recorder('" + name + "'))");
+        EXPECT_EQ(host.run("sockets." + name + " = CClientSocket:createSocket(recorder('" + name + "'))"),
+                  "");
         ASSERT_EQ(host.eval("sockets." + name + ":connectSocket('127.0.0.1', PORT" + extra + ")"), "true");
         ASSERT_TRUE(host.pumpUntil("count('" + name + "') >= 1")) << "no connected event for " << name;
         EXPECT_EQ(host.eval("describe('" + name + "', 1)"), "0,1,0,0,");
@@ -96,13 +97,13 @@ protected:
 
     // Closes the socket the silent way and waits until the server has seen the connection go.
     void release(const std::string& name, size_t connection) {
-        host.run("sockets." + name + ":relaseSocket()");
+        EXPECT_EQ(host.run("sockets." + name + ":relaseSocket()"), "");
         EXPECT_TRUE(server.waitForPeerClosed(connection, kWaitMs));
     }
 
     static constexpr std::chrono::milliseconds kWaitMs{20000};
 
-    ScriptHost& host = ScriptHost::get();
+    TestScriptHost& host = bridge_test::bridgeHost();
     LoopbackServer server;
     size_t connections = 0;
 };
@@ -168,7 +169,7 @@ TEST_F(ScriptSocket, RefusedConnectsAnswerFalseAndFailuresReachTheHandler) {
     EXPECT_EQ(host.eval("sockets.c:connectSocket('127.0.0.1', PORT)"), "false");
     release("c", 0);
 
-    host.run("sockets.d = CClientSocket:createSocket(recorder('d'))");
+    EXPECT_EQ(host.run("sockets.d = CClientSocket:createSocket(recorder('d'))"), "");
     EXPECT_EQ(host.eval("sockets.d:connectSocket('', PORT)"), "false");
     EXPECT_EQ(host.eval("sockets.d:connectSocket()"), "false");
     EXPECT_EQ(host.eval("sockets.d:connectSocket(nil, PORT)"), "false");
@@ -186,12 +187,12 @@ TEST_F(ScriptSocket, RefusedConnectsAnswerFalseAndFailuresReachTheHandler) {
     ASSERT_TRUE(host.pumpUntil("count('d') >= 1"));
     EXPECT_EQ(host.eval("describe('d', 1)"), "0,2,2,0,0000,code=0");
     EXPECT_EQ(host.eval("sockets.d:connectSocket('127.0.0.1', PORT)"), "false");
-    host.run("sockets.d:relaseSocket()");
+    EXPECT_EQ(host.run("sockets.d:relaseSocket()"), "");
 }
 
 TEST_F(ScriptSocket, SendsCommandBuffers) {
     connect("s");
-    host.run(R"(
+    EXPECT_EQ(host.run(R"(
         sent = {}
         local g = CCmd_Data:create()
         g:setcmdinfo(3, 9)
@@ -221,7 +222,8 @@ TEST_F(ScriptSocket, SendsCommandBuffers) {
         local early = CClientSocket:createSocket(function() end)
         sent.beforeConnect = nvals(early:sendData(g))
         early:relaseSocket()
-    )");
+    )"),
+              "");
     EXPECT_EQ(host.eval("sent.growable"), "true");
     EXPECT_EQ(host.eval("sent.fixed"), "true");
     EXPECT_EQ(host.eval("sent.typed"), "true");
@@ -266,7 +268,7 @@ TEST_F(ScriptSocket, SendsCommandBuffers) {
 }
 
 TEST_F(ScriptSocket, ReceivesServerPacketsInTheHandler) {
-    host.run(R"(
+    EXPECT_EQ(host.run(R"(
         typed = nil
         local record = recorder('r')
         function typedReader(cmd)
@@ -281,7 +283,8 @@ TEST_F(ScriptSocket, ReceivesServerPacketsInTheHandler) {
         end
         sockets.r = CClientSocket:createSocket(typedReader)
         events.r = {}
-    )");
+    )"),
+              "");
     ASSERT_EQ(host.eval("sockets.r:connectSocket('127.0.0.1', PORT)"), "true");
     ASSERT_TRUE(host.pumpUntil("count('r') >= 1"));
     ASSERT_TRUE(server.waitForConnections(1, kWaitMs));
@@ -328,7 +331,7 @@ TEST_F(ScriptSocket, ServerClosingGivesTheErrorEvent) {
     EXPECT_EQ(host.eval("describe('e', 2)"), "0,2,2,0,0000,code=0");
     // After the failure the socket is still valid until its owner closes it.
     EXPECT_EQ(host.eval("nvals(sockets.e:sendData(CCmd_Data:create()))"), "0");
-    host.run("sockets.e:relaseSocket()");
+    EXPECT_EQ(host.run("sockets.e:relaseSocket()"), "");
 }
 
 TEST_F(ScriptSocket, OversizedServerPacketGivesTheErrorEvent) {
@@ -338,22 +341,23 @@ TEST_F(ScriptSocket, OversizedServerPacketGivesTheErrorEvent) {
     ASSERT_TRUE(host.pumpUntil("count('o') >= 2"));
     EXPECT_EQ(host.eval("describe('o', 2)"), "0,2,2,0,0000,code=0");
     EXPECT_TRUE(server.waitForPeerClosed(0, kWaitMs));
-    host.run("sockets.o:relaseSocket()");
+    EXPECT_EQ(host.run("sockets.o:relaseSocket()"), "");
     EXPECT_EQ(host.number("count('o')"), 2);
 }
 
 TEST_F(ScriptSocket, SettersReachTheConnection) {
     connect("t");
-    host.run(R"(
+    EXPECT_EQ(host.run(R"(
         setters = { sockets.t:setheartbeatkeep(true), sockets.t:setwaittime(-1), sockets.t:setdelaytime(0) }
         setterResults = nvals(sockets.t:setheartbeatkeep(false)) + nvals(sockets.t:setwaittime())
-    )");
+    )"),
+              "");
     EXPECT_EQ(host.eval("#setters + setterResults"), "0");
     // A negative receive timeout expires at the connection's next pass.
-    host.run("sockets.t:setdelaytime(-1)");
+    EXPECT_EQ(host.run("sockets.t:setdelaytime(-1)"), "");
     ASSERT_TRUE(host.pumpUntil("count('t') >= 2"));
     EXPECT_EQ(host.eval("describe('t', 2)"), "0,2,2,0,0000,code=0");
-    host.run("sockets.t:relaseSocket()");
+    EXPECT_EQ(host.run("sockets.t:relaseSocket()"), "");
 }
 
 TEST_F(ScriptSocket, WrongValuesGiveNothing) {
@@ -361,7 +365,7 @@ TEST_F(ScriptSocket, WrongValuesGiveNothing) {
         const char* call;
         const char* expected;  // nvals(...) of the call, or the value it gave
     };
-    host.run("handler = function() end; buffer = CCmd_Data:create()");
+    EXPECT_EQ(host.run("handler = function() end; buffer = CCmd_Data:create()"), "");
     const std::vector<Case> cases = {
         {"nvals(CClientSocket:createSocket())", "0"},
         {"nvals(CClientSocket:createSocket(5))", "0"},
@@ -388,14 +392,14 @@ TEST_F(ScriptSocket, WrongValuesGiveNothing) {
     };
     for (const Case& c : cases) EXPECT_EQ(host.eval(c.call), c.expected) << c.call;
 
-    host.run("made = CClientSocket:createSocket(handler)");
+    EXPECT_EQ(host.run("made = CClientSocket:createSocket(handler)"), "");
     EXPECT_EQ(host.eval("tolua.type(made)"), "cc.CClientSocket");
-    host.run("made:relaseSocket()");
+    EXPECT_EQ(host.run("made:relaseSocket()"), "");
 }
 
 TEST_F(ScriptSocket, RelaseSocketEndsSilentlyAndDestroysTheObject) {
     connect("q");
-    host.run("held = sockets.q");
+    EXPECT_EQ(host.run("held = sockets.q"), "");
     release("q", 0);
     // Nothing is posted after the owner's close: a few frames drain whatever was queued before.
     for (int i = 0; i < 5; ++i) host.frame();

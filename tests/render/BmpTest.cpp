@@ -12,7 +12,7 @@
 #include "AppDelegate.h"
 #include "BmpTexture.h"
 #include "RenderTestSupport.h"
-#include "ScriptTestHost.h"
+#include "TestScriptHost.h"
 #include "platform/Image.h"
 #include "renderer/Texture2D.h"
 
@@ -54,12 +54,12 @@ BmpDecodeStatus decodeExactly(const std::string& bytes, std::vector<unsigned cha
 
 class BmpTest : public ::testing::Test {
 protected:
-    void SetUp() override { render_test::startScriptHost(); }
+    void SetUp() override { test_support::TestScriptHost::get(); }
     void TearDown() override {
         clearBmpTextures(map());
         render_test::resetDirector();
     }
-    BmpTextureMap& map() { return render_test::application()->bmpTextureCache; }
+    BmpTextureMap& map() { return test_support::hostApplication()->bmpTextureCache; }
     render_test::TempFolder _folder;
 };
 
@@ -183,7 +183,7 @@ TEST_F(BmpTest, SpriteShowsTheFileUprightAndTheForegroundRefreshRereadsOrDrops) 
 
     // Back in the foreground: the unused texture goes, the shown one is re-read in place.
     _folder.write("shown.bmp", solidBmp(255, 255, 0));
-    render_test::application()->applicationWillEnterForeground();
+    test_support::hostApplication()->applicationWillEnterForeground();
     EXPECT_EQ(map().size(), 1u);
     EXPECT_EQ(map().count(unused), 0u);
     ASSERT_EQ(map().at(shown), shownTexture);
@@ -193,7 +193,7 @@ TEST_F(BmpTest, SpriteShowsTheFileUprightAndTheForegroundRefreshRereadsOrDrops) 
 
     // A file that can no longer be read keeps the texture's pixels.
     _folder.write("shown.bmp", "BM");
-    render_test::application()->applicationWillEnterForeground();
+    test_support::hostApplication()->applicationWillEnterForeground();
     ASSERT_EQ(map().at(shown), shownTexture);
     image = render_test::drawToImage(sprite, 96, 96);
     EXPECT_TRUE(render_test::pixelNear(image, 10, 90, {255, 255, 0, 255}, 0));

@@ -11,7 +11,7 @@
 #include "ImageResize.h"
 #include "ImageToByte.h"
 #include "RenderTestSupport.h"
-#include "ScriptTestHost.h"
+#include "TestScriptHost.h"
 #include "base/Director.h"
 #include "base/FileUtils.h"
 #include "platform/Image.h"
@@ -26,7 +26,7 @@ namespace {
 class ImageServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        render_test::startScriptHost();
+        test_support::TestScriptHost::get();
         _oldWritable = FileUtils::getInstance()->getWritablePath();
         FileUtils::getInstance()->setWritablePath(_folder.dir() + "writable/");
         FileUtils::getInstance()->createDirectory(_folder.dir() + "writable/");

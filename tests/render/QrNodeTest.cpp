@@ -11,7 +11,7 @@
 #include "QrDecode.h"
 #include "QrNode.h"
 #include "RenderTestSupport.h"
-#include "ScriptTestHost.h"
+#include "TestScriptHost.h"
 #include "base/AutoreleasePool.h"
 #include "base/FileUtils.h"
 #include "platform/Image.h"
@@ -151,9 +151,10 @@ TEST_F(QrNodeTest, TwoSavesWriteTwoFilesThatDecode) {
 }
 
 TEST_F(QrNodeTest, FromAScript) {
-    render_test::startScriptHost();
-    ASSERT_EQ(render_test::runLuaTest("qr_node.lua", _folder.dir()), "");
-    lua_State* L = render_test::startScriptHost();
+    const test_support::TestScriptHost& host = test_support::TestScriptHost::get();
+    ASSERT_EQ(
+        host.runTestFile(std::string(RENDER_TEST_SOURCE_DIR) + "/lua/qr_node.lua", _folder.dir(), false), "");
+    lua_State* L = host.state();
     lua_getglobal(L, "QR_SAVED_PATH");
     const char* path = lua_tostring(L, -1);
     ASSERT_NE(path, nullptr);

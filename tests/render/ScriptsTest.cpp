@@ -7,7 +7,7 @@
 
 #include "AppDelegate.h"
 #include "RenderTestSupport.h"
-#include "ScriptTestHost.h"
+#include "TestScriptHost.h"
 #include "base/Director.h"
 #include "base/FileUtils.h"
 #include "renderer/Texture2D.h"
@@ -26,7 +26,7 @@ std::string solidBmp() {
 class ScriptsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        render_test::startScriptHost();
+        test_support::TestScriptHost::get();
         _oldWritable = cocos2d::FileUtils::getInstance()->getWritablePath();
         cocos2d::FileUtils::getInstance()->setWritablePath(_folder.dir() + "writable/");
         cocos2d::FileUtils::getInstance()->createDirectory(_folder.dir() + "writable/");
@@ -34,8 +34,13 @@ protected:
     void TearDown() override {
         render_test::runFramesUntil([] { return true; });
         cocos2d::FileUtils::getInstance()->setWritablePath(_oldWritable);
-        clearBmpTextures(render_test::application()->bmpTextureCache);
+        clearBmpTextures(test_support::hostApplication()->bmpTextureCache);
         render_test::resetDirector();
+    }
+    // Runs lua/<name> of this suite with TEST_DIR set to `folder`; empty when it returned true.
+    static std::string runLuaTest(const std::string& name, const std::string& folder) {
+        return test_support::TestScriptHost::get().runTestFile(
+            std::string(RENDER_TEST_SOURCE_DIR) + "/lua/" + name, folder, false);
     }
     render_test::TempFolder _folder;
     std::string _oldWritable;
@@ -46,9 +51,9 @@ protected:
 TEST_F(ScriptsTest, BmpSprites) {
     const std::string face = _folder.write("face.bmp", solidBmp());
     _folder.write("bad.bmp", "GIF89a");
-    EXPECT_EQ(render_test::runLuaTest("bmp_sprites.lua", _folder.dir()), "");
+    EXPECT_EQ(runLuaTest("bmp_sprites.lua", _folder.dir()), "");
     // One texture for the path: the map's reference, two sprites' and the frame's.
-    BmpTextureMap& map = render_test::application()->bmpTextureCache;
+    BmpTextureMap& map = test_support::hostApplication()->bmpTextureCache;
     ASSERT_EQ(map.size(), 1u);
     EXPECT_EQ(map.at(face)->getReferenceCount(), 4u);
 }
@@ -58,13 +63,13 @@ TEST_F(ScriptsTest, ImageFunctions) {
                               {{255, 255, 255, 255}, {0, 0, 0, 255}, {9, 8, 7, 128}}};
     render_test::writePng(_folder, "pic.png", 3, 2, [&](int x, int y) { return rows[y][x]; });
     _folder.write("broken.png", "\x89PNG\r\n\x1a\n truncated");
-    EXPECT_EQ(render_test::runLuaTest("image_functions.lua", _folder.dir()), "");
+    EXPECT_EQ(runLuaTest("image_functions.lua", _folder.dir()), "");
 }
 
 TEST_F(ScriptsTest, Resize) {
     render_test::writePng(_folder, "wide.png", 200, 100, [](int, int) { return Pixel{1, 2, 3, 255}; });
     testing::internal::CaptureStdout();
-    const std::string failure = render_test::runLuaTest("resize.lua", _folder.dir());
+    const std::string failure = runLuaTest("resize.lua", _folder.dir());
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(failure, "");
     EXPECT_NE(output.find("call lua fun error:"), std::string::npos) << output;
@@ -73,9 +78,9 @@ TEST_F(ScriptsTest, Resize) {
 
 TEST_F(ScriptsTest, CircleBy) {
     cocos2d::Director::getInstance()->setAnimationInterval(1.0f / 60.0f);
-    EXPECT_EQ(render_test::runLuaTest("circle.lua", _folder.dir()), "");
+    EXPECT_EQ(runLuaTest("circle.lua", _folder.dir()), "");
 }
 
 TEST_F(ScriptsTest, Capture) {
-    EXPECT_EQ(render_test::runLuaTest("capture.lua", _folder.dir()), "");
+    EXPECT_EQ(runLuaTest("capture.lua", _folder.dir()), "");
 }

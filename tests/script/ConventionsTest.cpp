@@ -8,7 +8,7 @@
 
 #include "lua/LuaBinding.h"
 #include "LuaRegistration.h"
-#include "ScriptHost.h"
+#include "TestScriptHost.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
 #include "lua/LuaTypeMaps.h"
@@ -63,7 +63,7 @@ const luaL_Reg kProbeMethods[] = {
 class ConventionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        L = scripttest::startScriptHost();
+        L = test_support::TestScriptHost::get().state();
         static bool registered = false;
         if (!registered) {
             registerScriptClass("Probe", "cc.Probe", "cc.Ref", kProbeMethods, typeid(Probe).name(), true);
@@ -232,7 +232,7 @@ TEST_F(ConventionsTest, HandlerCallsAndTheStack) {
         EXPECT_EQ(lua_gettop(L), 0);
     }
     run("__G__TRACKBACK__ = SAVED_TRACEBACK");
-    scripttest::takeLastScriptError();
+    test_support::takeLastScriptError(test_support::TestScriptHost::get().state());
     lua_pushinteger(L, 1);
     EXPECT_EQ(stack->executeFunctionByHandler(live, 5), 0) << "more arguments than values: nothing is called";
     EXPECT_EQ(lua_gettop(L), 0);
@@ -250,7 +250,63 @@ TEST_F(ConventionsTest, IntegerResultRule) {
         {"return 3, 4", 3},  {"error('x')", 0},     {"return print", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.code), c.expected) << c.code;
-    scripttest::takeLastScriptError();
+    test_support::takeLastScriptError(test_support::TestScriptHost::get().state());
+}
+
+// A global called by name: lua_pcall without a message handler, so an error is logged as
+// "call lua fun error:..." and never reaches __G__TRACKBACK__; the stack is left as it was.
+TEST_F(ConventionsTest, GlobalsCalledByName) {
+    struct Case {
+        const char* global;  // Lua text that defines the global byName
+        bool called;         // callScriptGlobal's answer
+        int result;          // the integer result read back
+        const char* logged;  // a text the log must hold, "" for no error line
+    };
+    const Case cases[] = {
+        {"byName = nil", false, -7, ""},
+        {"byName = 12", false, -7, ""},
+        {"byName = function(a, b) seen = a .. b return 1 end", true, 1, ""},
+        {"byName = function(a, b) seen = a .. b return '41.9' end", true, 41, ""},
+        {"byName = function(a, b) seen = a .. b return true end", true, 1, ""},
+        {"byName = function(a, b) seen = a .. b error('by name on purpose') end", true, 0,
+         "call lua fun error:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.global);
+        ASSERT_EQ(run((std::string(c.global) + " seen = nil return 1").c_str()), 1);
+        test_support::installErrorRecorder(L);
+        test_support::takeLastScriptError(L);
+        lua_pushstring(L, "keep");
+        const int top = lua_gettop(L);
+        int result = -7;
+        testing::internal::CaptureStdout();
+        const bool called = callScriptGlobal(
+            "byName",
+            [](lua_State* state) {
+                lua_pushstring(state, "a");
+                lua_pushstring(state, "b");
+                return 2;
+            },
+            &result);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(called, c.called);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(lua_gettop(L), top);
+        EXPECT_STREQ(lua_tostring(L, -1), "keep");
+        lua_settop(L, top - 1);
+        EXPECT_EQ(run("return seen == 'ab'"), c.called ? 1 : 0);
+        if (*c.logged != 0) {
+            EXPECT_NE(output.find(std::string(c.logged) + "[string"), std::string::npos) << output;
+            EXPECT_NE(output.find("by name on purpose"), std::string::npos) << output;
+        } else {
+            EXPECT_EQ(output.find("call lua fun error:"), std::string::npos) << output;
+        }
+        EXPECT_EQ(test_support::takeLastScriptError(L), "") << "no message handler takes part";
+    }
+    // Without a result the function is asked for none.
+    ASSERT_EQ(run("byName = function() calls = (calls or 0) + 1 return 1 end return 1"), 1);
+    EXPECT_TRUE(callScriptGlobal("byName"));
+    EXPECT_EQ(run("return calls"), 1);
 }
 
 TEST_F(ConventionsTest, PreloadLeavesTheStackAndRegistrarReturnsZero) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptHost.h"
+#include "TestScriptHost.h"
 #include "TempFolder.h"
 #include "base/FileUtils.h"
 #include "lua/AssetCodec.h"
@@ -16,11 +16,11 @@
 
 namespace {
 
-using scripttest::writePackedText;
 using test_support::readBytes;
 using test_support::TempFolder;
 using test_support::writeBytes;
 using test_support::writeFile;
+using test_support::writePackedText;
 
 cocos2d::LuaStack* stack() {
     return cocos2d::LuaEngine::getInstance()->getLuaStack();
@@ -33,7 +33,7 @@ std::vector<unsigned char> packedWithKey(const std::string& text, const char* ke
 
 class LoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override { L = scripttest::startScriptHost(); }
+    void SetUp() override { L = test_support::TestScriptHost::get().state(); }
     lua_State* L = nullptr;
     TempFolder folder;
 };
@@ -98,7 +98,7 @@ TEST_F(LoaderTest, ScriptFileResultsAndFailuresLeaveTheStack) {
         EXPECT_EQ(engine->executeScriptFile(path.c_str()), c.expected) << c.source;
         EXPECT_EQ(lua_gettop(L), top) << c.source;
     }
-    scripttest::takeLastScriptError();
+    test_support::takeLastScriptError(test_support::TestScriptHost::get().state());
 }
 
 TEST_F(LoaderTest, TextsAreCompiledAsTheyAre) {
@@ -204,7 +204,9 @@ TEST_F(LoaderTest, RequireTriesLuacFirst) {
     lua_getfield(L, -1, "path");
     const std::string savedPath = lua_tostring(L, -1);
     lua_pop(L, 2);
-    EXPECT_EQ(scripttest::runTestScript("require.lua", folder.path()), "");
+    EXPECT_EQ(test_support::TestScriptHost::get().runTestFile(
+                  std::string(SCRIPT_TEST_SOURCE_DIR) + "/lua/require.lua", folder.path(), true),
+              "");
     lua_getglobal(L, "package");
     lua_pushstring(L, savedPath.c_str());
     lua_setfield(L, -2, "path");

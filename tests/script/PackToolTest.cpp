@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptHost.h"
+#include "TestScriptHost.h"
 #include "TempFolder.h"
 #include "lua/AssetCodec.h"
 #include "lua/AssetSettings.h"
@@ -80,7 +80,7 @@ TEST_F(PackToolTest, PacksAFolderTreeThatTheScriptStackRuns) {
     EXPECT_EQ(decodeFile(work / "packed/spine/hero.atlas"), "hero.png\nsize: 8,8\nhead\n  xy: 0, 0\n");
     EXPECT_EQ(decodeFile(work / "packed/bin/zeros.bin"), std::string(300, '\0'));
 
-    lua_State* L = scripttest::startScriptHost();
+    lua_State* L = test_support::TestScriptHost::get().state();
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "path");
     const std::string savedPath = lua_tostring(L, -1);

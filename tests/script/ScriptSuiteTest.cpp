@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScriptHost.h"
+#include "TestScriptHost.h"
 #include "TempFolder.h"
 
 namespace {
@@ -13,7 +13,9 @@ class ScriptSuite : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ScriptSuite, ScriptReturnsTrue) {
     TempFolder folder;
-    EXPECT_EQ(scripttest::runTestScript(GetParam(), folder.path()), "");
+    EXPECT_EQ(test_support::TestScriptHost::get().runTestFile(
+                  std::string(SCRIPT_TEST_SOURCE_DIR) + "/lua/" + GetParam(), folder.path(), true),
+              "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lua, ScriptSuite,

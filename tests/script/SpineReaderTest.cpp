@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ScriptHost.h"
+#include "TestScriptHost.h"
 #include "SpineFileReader.h"
 #include "TempFolder.h"
 #include "lua/AssetCodec.h"
@@ -15,10 +15,10 @@
 
 namespace {
 
-using scripttest::writePackedText;
 using test_support::TempFolder;
 using test_support::writeBytes;
 using test_support::writeFile;
+using test_support::writePackedText;
 
 int allocations = 0;
 int releases = 0;

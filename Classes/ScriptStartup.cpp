@@ -1,0 +1,57 @@
+#include "ScriptStartup.h"
+
+#include <string>
+
+#include "AesSettings.h"
+#include "LuaRegistration.h"
+#include "SpineFileReader.h"
+#include "base/FileUtils.h"
+#include "base/Log.h"
+#include "base/ScriptSupport.h"
+#include "lua/AssetSettings.h"
+#include "lua/LuaEngine.h"
+#include "lua/LuaModuleRegister.h"
+#include "lua/LuaStack.h"
+#include "renderer/LuaRenderBindings.h"
+
+namespace {
+
+const char* const kProjectConfigFile = "config.json";
+
+// The asset key (AssetSettings.h) and the cipher functions' challenge block (AesSettings.h) may be replaced
+// by the project's config.json; a bad value is reported and the value in force stays. Neither is logged.
+void applyProjectSettings() {
+    cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
+    const std::string path = files->getDefaultResourceRootPath() + kProjectConfigFile;
+    if (!files->isFileExist(path)) return;
+    std::string error;
+    const std::string config = files->getStringFromFile(path);
+    if (!velmora::applyAssetKeyFromConfigJson(config, &error)) {
+        cocos2d::log("AppDelegate: %s; the built-in asset key is used", error.c_str());
+    }
+    if (!velmora::applyAesChallengeFromConfigJson(config, &error)) {
+        cocos2d::log("AppDelegate: %s; the built-in challenge block is used", error.c_str());
+    }
+}
+
+}  // namespace
+
+cocos2d::LuaStack* startScriptEngine() {
+    cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
+    cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    cocos2d::LuaStack* stack = engine->getLuaStack();
+
+    // The engine's modules (with the render layer's cc.Sprite...), then the program's native API.
+    addLuaRenderBindings();
+    lua_module_register(stack->getLuaState());
+    registerCustomLuaFunctions();
+    return stack;
+}
+
+void installAssetKey(cocos2d::LuaStack* stack) {
+    applyProjectSettings();
+    const std::string keyText = velmora::assetKeyText();
+    stack->setXXTEAKeyAndSign(keyText.data(), static_cast<int>(velmora::kAssetKeyLength),
+                              velmora::assetSign(), static_cast<int>(velmora::kAssetSignLength));
+    installSpineFileReader();
+}
