@@ -129,16 +129,23 @@ TEST_F(SocketLayer, DottedLiteralTakesTheNat64RoadOnlyInTheLibraryBuild) {
     }
 }
 
-TEST_F(SocketLayer, ProbeFailureEndsTheLiteralRoadInTheLibraryBuild) {
+TEST_F(SocketLayer, UnresolvableProbeLeavesTheLiteralOnTheIPv4Road) {
+    // An offline network: the probe host has no answer (a name under .invalid that the resolver
+    // refuses without asking a name server). The literal still connects over IPv4 in both builds;
+    // the library build shows that it asked the probe and got nothing.
     LoopbackServer server;
     ASSERT_TRUE(server.ok()) << server.error();
-    quorlink::setNat64ProbeHost(unresolvableName());
+    const std::string probe = unresolvableName();
+    quorlink::setNat64ProbeHost(probe);
     CTCPSocket socket(INVALID_SOCKET);
-    const bool connected = socket.Connect("127.0.0.1", server.port());
-    EXPECT_EQ(connected, build().programBuild);
-    if (!build().programBuild) {
-        EXPECT_EQ(console().back(), "OnEventSocketConnetByIP getaddrinfo fail " + unresolvableName());
-    }
+    ASSERT_TRUE(socket.Connect("127.0.0.1", server.port()));
+    EXPECT_EQ(Recorder::instance().consoleCount("OnEventSocketConnetByIP getaddrinfo fail " + probe),
+              build().programBuild ? 0u : 1u);
+    ASSERT_TRUE(server.waitForConnections(1, 10s));
+    const std::vector<uint8_t> packet = framePacket(3, 4, {9, 8, 7});
+    EXPECT_TRUE(socket.SendAll(packet.data(), static_cast<int32_t>(packet.size()), 0));
+    ASSERT_TRUE(server.waitForPackets(0, 1, 10s));
+    EXPECT_EQ(server.packets(0)[0].payload, (std::vector<uint8_t>{9, 8, 7}));
     socket.OnEventSocketClose();
 }
 
