@@ -1,5 +1,7 @@
 // Many connections at once: 200 connections to the loopback server, 500 packets each way per
-// connection, random sizes up to the build's limit, the server writing in random small pieces.
+// connection (on Windows, where the tests run under Wine and every socket call passes through its
+// server process, 64 connections and 100 packets), random sizes up to the build's limit, the
+// server writing in random small pieces.
 // Every packet must arrive once, whole and in order, in both directions; after Close every
 // connection object must be deleted by dispatch.
 //
@@ -7,10 +9,6 @@
 // owner sending and dispatching, the server) are not starved by 200 polling workers on a small
 // machine, the test lowers the workers' scheduling priority as they start.
 #include <gtest/gtest.h>
-
-#include <dirent.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +20,7 @@
 #include "Harness.h"
 #include "LoopbackServer.h"
 #include "ServerFraming.h"
+#include "ThreadPriority.h"
 
 namespace {
 
@@ -39,8 +38,13 @@ constexpr bool kThreadSanitizer = false;
 constexpr bool kThreadSanitizer = false;
 #endif
 
+#if defined(_WIN32)
+constexpr int kConnections = 64;
+constexpr int kPackets = 100;  // each way, per connection
+#else
 constexpr int kConnections = 200;
 constexpr int kPackets = 500;  // each way, per connection
+#endif
 constexpr int32_t kFirstId = 1000;
 
 // Deterministic packet contents, so both sides can check what they got without keeping copies.
@@ -65,26 +69,6 @@ void fillPayload(int connection, int seq, uint8_t* out, size_t size) {
         state ^= state >> 7;
         state ^= state << 17;
         std::memcpy(out + i, &state, std::min<size_t>(8, size - i));
-    }
-}
-
-// The ids of this process's threads.
-std::set<long> threadIds() {
-    std::set<long> ids;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks)) {
-            if (entry->d_name[0] != '.') ids.insert(std::strtol(entry->d_name, nullptr, 10));
-        }
-        ::closedir(tasks);
-    }
-    return ids;
-}
-
-// Gives every thread that is not one of the test's own the lowest priority: the connection
-// workers, which poll without pause, then only take the time that the test's threads leave.
-void lowerPriorityOfNewThreads(const std::set<long>& own) {
-    for (long id : threadIds()) {
-        if (own.count(id) == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(id), 19);
     }
 }
 
@@ -140,7 +124,7 @@ private:
     std::vector<uint8_t> m_scratch;
 };
 
-TEST(Load, TwoHundredConnectionsExchangeEveryPacketOnceWholeAndInOrder) {
+TEST(Load, ManyConnectionsExchangeEveryPacketOnceWholeAndInOrder) {
     const int packets = kPackets;
     Recorder::instance().clear();
     LoopbackServerOptions options;
