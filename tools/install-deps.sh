@@ -7,6 +7,7 @@ packages=(
   libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev rapidjson-dev libcurl4-openssl-dev
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev
   xvfb xauth googletest libgtest-dev libgmock-dev libbenchmark-dev
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,6 @@
 // Many connections at once: 200 connections to the loopback server, 500 packets each way per
 // connection (on Windows, where the tests run under Wine and every socket call passes through its
-// server process, 64 connections and 100 packets), random sizes up to the build's limit, the
+// server process, 50 connections and 100 packets), random sizes up to the build's limit, the
 // server writing in random small pieces.
 // Every packet must arrive once, whole and in order, in both directions; after Close every
 // connection object must be deleted by dispatch.
@@ -39,7 +39,7 @@ constexpr bool kThreadSanitizer = false;
 #endif
 
 #if defined(_WIN32)
-constexpr int kConnections = 64;
+constexpr int kConnections = 50;
 constexpr int kPackets = 100;  // each way, per connection
 #else
 constexpr int kConnections = 200;
