@@ -7,6 +7,7 @@
 
 #include "Clock.h"
 #include "Console.h"
+#include "TestSockets.h"
 
 namespace quorlink_test {
 namespace {
@@ -41,6 +42,9 @@ Recorder& Recorder::instance() {
 }
 
 Recorder::Recorder() {
+    // The program's build never starts Windows Sockets itself: its host does, before the first
+    // connection, and here the tests are the host.
+    startTestSockets();
     GetQuorlink()->SetLog(this);
     quorlink::setConsoleSinkForTests(&consoleToRecorder);
 }
