@@ -78,8 +78,9 @@ StalledListener::StalledListener() {
         return;
     }
     m_port = ntohs(address.sin_port);
-    // Connect until one connect stays under way: the queue is full from then on. The kernel keeps
-    // a queue of a few entries for a backlog of 0, so a handful of connections fill it.
+    // Connect until one connect stays under way for a second (a loopback connect that is answered
+    // finishes at once): the queue is full from then on. The kernel keeps a queue of a few entries
+    // for a backlog of 0, so a handful of connections fill it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     for (int attempt = 0; attempt < 16 && std::chrono::steady_clock::now() < deadline; ++attempt) {
         const TestSocket client = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -87,7 +88,7 @@ StalledListener::StalledListener() {
         setTestSocketNonBlocking(client);
         m_waiting.push_back(client);
         const int result = ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        if (result != 0 && !connectFinished(client, 300)) {
+        if (result != 0 && !connectFinished(client, 1000)) {
             m_full = true;
             return;
         }
