@@ -9,6 +9,7 @@ packages=(
   xvfb xauth googletest libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev  # the reference of the MD5 and AES tests and benchmarks; never linked by the program
   libzbar-dev libqrencode-dev
+  g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64
 )
 missing=()
 for p in "${packages[@]}"; do

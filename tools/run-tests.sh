@@ -4,11 +4,13 @@
 #   tsan     the connection service's tests under the thread sanitizer
 #   asan     everything again under the address and undefined-behaviour sanitizers
 #   normal   everything in a plain warnings-as-errors build (benchmarks are built, not timed)
+#   windows  quorlink.dll and the connection service's tests cross-built with mingw-w64 and run
+#            under Wine, in a Wine prefix of its own that is removed afterwards
 # VELMORA_STEPS picks a subset, e.g. VELMORA_STEPS="normal" tools/run-tests.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-steps=${VELMORA_STEPS:-"fuzz tsan asan normal"}
+steps=${VELMORA_STEPS:-"fuzz tsan asan normal windows"}
 jobs=$(nproc)
 fuzz_seconds=${VELMORA_FUZZ_SECONDS:-30}
 
@@ -31,6 +33,19 @@ configure() {
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     "$@" > "$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log"; exit 1; }
+}
+
+# Runs a command with a fresh Wine prefix in a temporary folder (quiet, without the Mono and Gecko
+# installers), then stops that prefix's Wine server and removes the folder.
+run_under_wine() {
+  local prefix status=0
+  prefix=$(mktemp -d "${TMPDIR:-/tmp}/velmora-wine.XXXXXX")
+  WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i > "$prefix.log" 2>&1 \
+    || { cat "$prefix.log"; rm -rf "$prefix" "$prefix.log"; return 1; }
+  WINEPREFIX=$prefix WINEDEBUG=-all "$@" || status=$?
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+  rm -rf "$prefix" "$prefix.log"
+  return $status
 }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
@@ -66,6 +81,12 @@ for step in $steps; do
       configure build/normal
       cmake --build build/normal -j "$jobs"
       run_ctest build/normal
+      ;;
+    windows)
+      mkdir -p build/windows
+      configure build/windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DVELMORA_BENCH=OFF
+      cmake --build build/windows -j "$jobs"
+      run_under_wine ctest --test-dir build/windows --output-on-failure -j "$jobs"
       ;;
     *) echo "unknown step: $step" >&2; exit 2 ;;
   esac

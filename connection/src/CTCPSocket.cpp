@@ -109,12 +109,14 @@ bool CTCPSocket::OnEventSocketConnetByIP(const char* dottedIPv4, uint16_t port) 
     if (!kProfile.literalsAlwaysIPv4) {
         const std::string probeHost = quorlink::nat64ProbeHost();
         addrinfo* probeResult = nullptr;
-        if (getaddrinfo(probeHost.c_str(), nullptr, &m_hints, &probeResult) != 0) {
+        if (getaddrinfo(probeHost.c_str(), nullptr, &m_hints, &probeResult) == 0) {
+            probe.reset(probeResult);
+            family = probe->ai_family;
+        } else {
+            // No answer for the probe: an offline network or a machine without a resolver. A
+            // literal IPv4 address needs no name service, so it is reached over IPv4 directly.
             consolePrint("OnEventSocketConnetByIP getaddrinfo fail %s", probeHost.c_str());
-            return false;
         }
-        probe.reset(probeResult);
-        family = probe->ai_family;
     }
 
     const bool created = OnEventSocketCreate(family, SOCK_STREAM, 0);

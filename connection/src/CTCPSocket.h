@@ -3,7 +3,8 @@
 // Connects to a host given as a name or as a dotted IPv4 text, polls for readable data, receives,
 // sends whole buffers and closes. The library build creates non-blocking sockets, waits up to 10
 // seconds for a pending connect and polls without waiting; on an IPv6-only network (the NAT64
-// probe host resolves to IPv6) it reaches IPv4 literals through the NAT64 prefix. The program
+// probe host resolves to IPv6) it reaches IPv4 literals through the NAT64 prefix, and where the
+// probe cannot be resolved at all (an offline network) it connects them over IPv4. The program
 // build (BuildProfile.h) uses blocking sockets, connects literals over IPv4 directly and polls
 // with a wait of at most 100 microseconds; right after data the first part of that wait checks
 // without sleeping, since waking a sleeping thread takes about as long as a loopback round trip.

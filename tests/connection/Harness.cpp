@@ -2,15 +2,14 @@
 
 #include "Harness.h"
 
-#include <dirent.h>
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "Clock.h"
 #include "Console.h"
+#include "TestSockets.h"
+#include "ThreadPriority.h"
 
 namespace quorlink_test {
 namespace {
@@ -26,18 +25,6 @@ int64_t readFakeClock() {
 
 void consoleToRecorder(const char* text) {
     Recorder::instance().consoleText(text);
-}
-
-// The ids of this process's threads.
-std::set<long> threadIds() {
-    std::set<long> ids;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks)) {
-            if (entry->d_name[0] != '.') ids.insert(std::strtol(entry->d_name, nullptr, 10));
-        }
-        ::closedir(tasks);
-    }
-    return ids;
 }
 
 }  // namespace
@@ -57,6 +44,9 @@ Recorder& Recorder::instance() {
 }
 
 Recorder::Recorder() {
+    // The program's build never starts Windows Sockets itself: its host does, before the first
+    // connection, and here the tests are the host.
+    startTestSockets();
     GetQuorlink()->SetLog(this);
     quorlink::setConsoleSinkForTests(&consoleToRecorder);
 }
@@ -203,9 +193,7 @@ bool Connections::closeAllAndDrain(std::chrono::milliseconds timeout) {
 WorkerPriority::WorkerPriority() : m_own(threadIds()) {}
 
 void WorkerPriority::lowerNewThreads() const {
-    for (long id : threadIds()) {
-        if (m_own.count(id) == 0) ::setpriority(PRIO_PROCESS, static_cast<id_t>(id), 19);
-    }
+    lowerPriorityOfNewThreads(m_own);
 }
 
 ::testing::AssertionResult isErrorEvent(const RecordedMessage& message, int code) {

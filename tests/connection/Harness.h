@@ -129,7 +129,8 @@ inline constexpr bool kThreadSanitizer = false;
 
 // Idle connection workers poll without pause by design. So that a test's own threads (the owner
 // sending and dispatching, the server) are not starved by hundreds of polling workers on a small
-// machine, a test that starts many lowers the workers' scheduling priority as they start.
+// machine, a test that starts many lowers the workers' scheduling priority as they start
+// (ThreadPriority.h does it for each platform).
 class WorkerPriority {
 public:
     WorkerPriority();  // the threads that exist now are the test's own

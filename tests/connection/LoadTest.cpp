@@ -1,5 +1,7 @@
 // Many connections at once: 200 connections to the loopback server, 500 packets each way per
-// connection, random sizes up to the build's limit, the server writing in random small pieces.
+// connection (on Windows, where the tests run under Wine and every socket call passes through its
+// server process, 50 connections and 100 packets), random sizes up to the build's limit, the
+// server writing in random small pieces.
 // Every packet must arrive once, whole and in order, in both directions; after Close every
 // connection object must be deleted by dispatch.
 //
@@ -21,8 +23,13 @@ namespace {
 
 using namespace quorlink_test;
 
+#if defined(_WIN32)
+constexpr int kConnections = 50;
+constexpr int kPackets = 100;  // each way, per connection
+#else
 constexpr int kConnections = 200;
 constexpr int kPackets = 500;  // each way, per connection
+#endif
 constexpr int32_t kFirstId = 1000;
 
 // Deterministic packet contents, so both sides can check what they got without keeping copies.
@@ -102,7 +109,7 @@ private:
     std::vector<uint8_t> m_scratch;
 };
 
-TEST(Load, TwoHundredConnectionsExchangeEveryPacketOnceWholeAndInOrder) {
+TEST(Load, ManyConnectionsExchangeEveryPacketOnceWholeAndInOrder) {
     const int packets = kPackets;
     Recorder::instance().clear();
     LoopbackServerOptions options;

@@ -1,21 +1,17 @@
-// The shared library as a host process sees it: loaded with dlopen, reached through its one
+// The shared library as a host process sees it: loaded at run time, reached through its one
 // export GetQuorlink, and talking to the loopback server through it.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <elf.h>
-
 #include <chrono>
-#include <functional>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "HostileModes.h"
+#include "LibraryImage.h"
 #include "LoopbackAddresses.h"
 #include "LoopbackServer.h"
 #include "ServerFraming.h"
@@ -30,28 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using quorlink_test::LoopbackServer;
 using quorlink_test::LoopbackServerOptions;
-
-// The defined, globally visible symbols of an ELF shared object's dynamic symbol table.
-std::vector<std::string> exportedSymbols(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> image((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<std::string> names;
-    if (image.size() < sizeof(Elf64_Ehdr)) return names;
-    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(image.data());
-    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(image.data() + header->e_shoff);
-    for (int i = 0; i < header->e_shnum; ++i) {
-        if (sections[i].sh_type != SHT_DYNSYM) continue;
-        const Elf64_Shdr& strings = sections[sections[i].sh_link];
-        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(image.data() + sections[i].sh_offset);
-        const size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
-        for (size_t s = 0; s < count; ++s) {
-            const unsigned binding = ELF64_ST_BIND(symbols[s].st_info);
-            if (symbols[s].st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) continue;
-            names.emplace_back(image.data() + strings.sh_offset + symbols[s].st_name);
-        }
-    }
-    return names;
-}
 
 class Host : public IMessageRespon, public ILog {
 public:
@@ -92,19 +66,20 @@ class SharedLibrary : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         // Never closed: the service and its detached workers live until the process ends.
-        s_handle = ::dlopen(QUORLINK_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(s_handle, nullptr) << ::dlerror();
-        auto get = reinterpret_cast<IQuorlink* (*)()>(::dlsym(s_handle, "GetQuorlink"));
+        std::string error;
+        s_handle = quorlink_test::openLibrary(QUORLINK_LIBRARY_PATH, &error);
+        ASSERT_NE(s_handle, nullptr) << error;
+        auto get = reinterpret_cast<IQuorlink* (*)()>(quorlink_test::librarySymbol(s_handle, "GetQuorlink"));
         ASSERT_NE(get, nullptr);
         s_service = get();
         ASSERT_NE(s_service, nullptr);
-        s_service->SetLog(&s_host);
+        s_service->SetLog(&s_owner);
     }
 
     bool pumpUntil(const std::function<bool()>& condition, std::chrono::seconds timeout = 20s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
-            s_service->DispatchMessages(&s_host, 100);
+            s_service->DispatchMessages(&s_owner, 100);
             if (condition()) return true;
             if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(1ms);
@@ -113,17 +88,18 @@ protected:
 
     static void* s_handle;
     static IQuorlink* s_service;
-    static Host s_host;
+    static Host s_owner;
 };
 
 void* SharedLibrary::s_handle = nullptr;
 IQuorlink* SharedLibrary::s_service = nullptr;
-Host SharedLibrary::s_host;
+Host SharedLibrary::s_owner;
 
 TEST_F(SharedLibrary, ExportsOnlyGetQuorlink) {
-    EXPECT_EQ(exportedSymbols(QUORLINK_LIBRARY_PATH), std::vector<std::string>{"GetQuorlink"});
-    EXPECT_EQ(::dlsym(s_handle, "createGlobalQuorlink"), nullptr);
-    EXPECT_EQ(::dlsym(s_handle, "_Z18getGlobalQuorlinkv"), nullptr);
+    EXPECT_EQ(quorlink_test::exportedSymbols(s_handle, QUORLINK_LIBRARY_PATH),
+              std::vector<std::string>{"GetQuorlink"});
+    EXPECT_EQ(quorlink_test::librarySymbol(s_handle, "createGlobalQuorlink"), nullptr);
+    EXPECT_EQ(quorlink_test::librarySymbol(s_handle, "_Z18getGlobalQuorlinkv"), nullptr);
     EXPECT_STREQ(s_service->GetVersion(), "beta 0.1");
     EXPECT_TRUE(s_service->NoOp(nullptr));
 }
@@ -136,34 +112,35 @@ TEST_F(SharedLibrary, TalksToAServerWithTheLibrarysLimitsAndErrorCodes) {
     options.echo = true;
     LoopbackServer server(options);
     ASSERT_TRUE(server.ok()) << server.error();
-    s_host.kinds.clear();
+    s_owner.kinds.clear();
 
     ISocketServer* connection = s_service->CreateSocket(77);
     ASSERT_NE(connection, nullptr);
     ASSERT_TRUE(connection->Connect("localhost", server.port(), nullptr));
-    ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_CONNECTED) == 1; }));
+    ASSERT_TRUE(pumpUntil([] { return s_owner.count(MSG_KIND_CONNECTED) == 1; }));
 
     std::vector<uint8_t> payload(16368, 0x6D);
     EXPECT_FALSE(connection->SendData(5, 5, payload.data(), 16368));
     EXPECT_TRUE(connection->SendData(5, 6, payload.data(), 16367));
-    ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_DATA) == 1; }));
-    EXPECT_EQ(s_host.subs.back(), 6u);
-    EXPECT_EQ(s_host.sizes.back(), 16367u);
+    ASSERT_TRUE(pumpUntil([] { return s_owner.count(MSG_KIND_DATA) == 1; }));
+    EXPECT_EQ(s_owner.subs.back(), 6u);
+    EXPECT_EQ(s_owner.sizes.back(), 16367u);
     ASSERT_TRUE(server.waitForPackets(0, 2, 10s));
     EXPECT_EQ(server.packets(0)[1].packetSize, 16375);
 
     // The server goes away: error 5 in the main command.
     server.closeConnection(0);
-    ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_ERROR) == 1; }));
-    EXPECT_EQ(s_host.mains.back(), 5u);
-    EXPECT_EQ(s_host.subs.back(), 0u);
+    ASSERT_TRUE(pumpUntil([] { return s_owner.count(MSG_KIND_ERROR) == 1; }));
+    EXPECT_EQ(s_owner.mains.back(), 5u);
+    EXPECT_EQ(s_owner.subs.back(), 0u);
     EXPECT_TRUE(connection->IsValid());
     connection->Close();
     // The worker logs its parking after it lets go of the lock, so a dispatch may delete the object
     // before that text arrives: wait for both.
-    ASSERT_TRUE(pumpUntil(
-        [] { return s_host.logCount("delete cash") == 1 && s_host.logCount("m_pCashList push_back") == 1; }));
-    EXPECT_EQ(s_host.logCount("~CSocketService"), 1u);
+    ASSERT_TRUE(pumpUntil([] {
+        return s_owner.logCount("delete cash") == 1 && s_owner.logCount("m_pCashList push_back") == 1;
+    }));
+    EXPECT_EQ(s_owner.logCount("~CSocketService"), 1u);
 }
 
 TEST_F(SharedLibrary, ARefusedConnectionReportsError3) {
@@ -175,17 +152,18 @@ TEST_F(SharedLibrary, ARefusedConnectionReportsError3) {
         ASSERT_TRUE(gone.ok());
         port = gone.port();
     }
-    s_host.kinds.clear();
-    s_host.mains.clear();
+    s_owner.kinds.clear();
+    s_owner.mains.clear();
     ISocketServer* connection = s_service->CreateSocket(78);
     ASSERT_TRUE(connection->Connect("localhost", port, nullptr));
-    ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_ERROR) == 1; }));
-    EXPECT_EQ(s_host.mains.back(), 3u);
-    const size_t deletes = s_host.logCount("delete cash");
+    ASSERT_TRUE(pumpUntil([] { return s_owner.count(MSG_KIND_ERROR) == 1; }));
+    EXPECT_EQ(s_owner.mains.back(), 3u);
+    const size_t deletes = s_owner.logCount("delete cash");
     connection->Close();
-    ASSERT_TRUE(pumpUntil([&] { return s_host.logCount("delete cash") == deletes + 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return s_owner.logCount("delete cash") == deletes + 1; }));
 }
 
+#if !defined(_WIN32)
 // The process's resident memory in bytes.
 uint64_t residentBytes() {
     std::ifstream status("/proc/self/status");
@@ -206,10 +184,10 @@ TEST_F(SharedLibrary, AFloodIsHeldBackWhileTheHostDoesNotDispatch) {
     options.bindAddress = quorlink_test::localhostAddress();
     LoopbackServer server(options);
     ASSERT_TRUE(server.ok()) << server.error();
-    s_host.clear();
+    s_owner.clear();
     ISocketServer* connection = s_service->CreateSocket(79);
     ASSERT_TRUE(connection->Connect("localhost", server.port(), nullptr));
-    ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_CONNECTED) == 1; }));
+    ASSERT_TRUE(pumpUntil([] { return s_owner.count(MSG_KIND_CONNECTED) == 1; }));
 
     const uint64_t before = residentBytes();
     server.flood(0, kPackets, [](size_t seq) {
@@ -234,17 +212,19 @@ TEST_F(SharedLibrary, AFloodIsHeldBackWhileTheHostDoesNotDispatch) {
     const uint64_t grown = residentBytes() - before;
     EXPECT_LT(grown, 200ull << 20) << "the process grew by " << (grown >> 20) << " MB";
 
-    ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_ERROR) == 1; }, 120s));
-    ASSERT_EQ(s_host.kinds.size(), kPackets + 2);
+    ASSERT_TRUE(pumpUntil([] { return s_owner.count(MSG_KIND_ERROR) == 1; }, 120s));
+    ASSERT_EQ(s_owner.kinds.size(), kPackets + 2);
     for (size_t seq = 0; seq < kPackets; ++seq) {
-        ASSERT_EQ(s_host.subs[1 + seq], seq & 0xFFFF) << "packet " << seq;
-        ASSERT_EQ(s_host.sizes[1 + seq], kPayload);
+        ASSERT_EQ(s_owner.subs[1 + seq], seq & 0xFFFF) << "packet " << seq;
+        ASSERT_EQ(s_owner.sizes[1 + seq], kPayload);
     }
-    EXPECT_EQ(s_host.mains.back(), 5u);
-    const size_t deletes = s_host.logCount("delete cash");
+    EXPECT_EQ(s_owner.mains.back(), 5u);
+    const size_t deletes = s_owner.logCount("delete cash");
     connection->Close();
-    ASSERT_TRUE(pumpUntil([&] { return s_host.logCount("delete cash") == deletes + 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return s_owner.logCount("delete cash") == deletes + 1; }));
 }
+
+#endif  // !_WIN32: the flood moves hundreds of megabytes, too slow through Wine
 
 // Every hostile mode, served to the shared library: the whole packets, then the mode's error code.
 TEST_F(SharedLibrary, EachHostileModeEndsWithItsErrorCode) {
@@ -256,28 +236,28 @@ TEST_F(SharedLibrary, EachHostileModeEndsWithItsErrorCode) {
         options.maxWritePiece = mode.drip;
         LoopbackServer server(options);
         ASSERT_TRUE(server.ok()) << server.error();
-        s_host.clear();
+        s_owner.clear();
         ISocketServer* connection = s_service->CreateSocket(++id);
         connection->SetDelayTime(mode.code == 6 ? 400 : 0);
         ASSERT_TRUE(connection->Connect("localhost", server.port(), nullptr));
-        ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_CONNECTED) == 1; }));
+        ASSERT_TRUE(pumpUntil([] { return s_owner.count(MSG_KIND_CONNECTED) == 1; }));
         for (size_t seq = 0; seq < mode.payloads.size(); ++seq) {
             server.sendPacket(0, quorlink_test::kFloodMain, static_cast<uint16_t>(seq), mode.payloads[seq]);
         }
-        ASSERT_TRUE(pumpUntil([&] { return s_host.count(MSG_KIND_DATA) == mode.payloads.size(); }));
+        ASSERT_TRUE(pumpUntil([&] { return s_owner.count(MSG_KIND_DATA) == mode.payloads.size(); }));
         if (!mode.tail.empty()) server.sendRaw(0, mode.tail);
         if (mode.ending == quorlink_test::Ending::Close) server.closeConnection(0);
         if (mode.ending == quorlink_test::Ending::Reset) server.resetConnection(0);
-        ASSERT_TRUE(pumpUntil([] { return s_host.count(MSG_KIND_ERROR) == 1; }));
-        ASSERT_EQ(s_host.kinds.size(), mode.payloads.size() + 2);
+        ASSERT_TRUE(pumpUntil([] { return s_owner.count(MSG_KIND_ERROR) == 1; }));
+        ASSERT_EQ(s_owner.kinds.size(), mode.payloads.size() + 2);
         for (size_t seq = 0; seq < mode.payloads.size(); ++seq) {
-            EXPECT_EQ(s_host.subs[1 + seq], seq);
-            EXPECT_EQ(s_host.sizes[1 + seq], mode.payloads[seq].size());
+            EXPECT_EQ(s_owner.subs[1 + seq], seq);
+            EXPECT_EQ(s_owner.sizes[1 + seq], mode.payloads[seq].size());
         }
-        EXPECT_EQ(s_host.mains.back(), static_cast<uint32_t>(mode.code));
-        const size_t deletes = s_host.logCount("delete cash");
+        EXPECT_EQ(s_owner.mains.back(), static_cast<uint32_t>(mode.code));
+        const size_t deletes = s_owner.logCount("delete cash");
         connection->Close();
-        ASSERT_TRUE(pumpUntil([&] { return s_host.logCount("delete cash") == deletes + 1; }));
+        ASSERT_TRUE(pumpUntil([&] { return s_owner.logCount("delete cash") == deletes + 1; }));
     }
 }
 

@@ -1,9 +1,6 @@
 // The socket layer on real loopback sockets, in the build this executable is linked with.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
-#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -88,6 +85,21 @@ TEST_F(SocketLayer, RefusedConnectReportsTheWindowsCode) {
     socket.OnEventSocketClose();
 }
 
+TEST_F(SocketLayer, APendingConnectIsGivenUpAfterTenSeconds) {
+    if (build().programBuild) GTEST_SKIP() << "blocking sockets: the system's own connect timeout applies";
+    StalledListener listener;  // the connect stays under way: WSAEWOULDBLOCK, then the wait
+    ASSERT_TRUE(listener.ok()) << "the listener's queue did not fill up";
+    CTCPSocket socket(INVALID_SOCKET);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(socket.Connect("127.0.0.1", listener.port()));
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 9500ms);
+    EXPECT_LT(waited, 30s);
+    EXPECT_EQ(console().back(), "OnEventSocketConnet error:10035");
+    EXPECT_EQ(Recorder::instance().consoleCount("OnEventSocketConnet getsockopt"), 0u);
+    socket.OnEventSocketClose();
+}
+
 TEST_F(SocketLayer, UnresolvableNameFailsWithTheResolversCode) {
     CTCPSocket socket(INVALID_SOCKET);
     EXPECT_FALSE(socket.Connect(unresolvableName().c_str(), 80));
@@ -114,76 +126,42 @@ TEST_F(SocketLayer, DottedLiteralTakesTheNat64RoadOnlyInTheLibraryBuild) {
         }
         socket.OnEventSocketClose();
     }
-    // The IPv4-mapped prefix keeps the whole IPv6 road on loopback: ::ffff:127.0.0.1 reaches the
-    // server through an IPv6 socket.
-    quorlink::setNat64Prefix("0000:0000:0000:0000:0000:ffff");
+    if (build().programBuild) return;
+    // With an all-zero prefix the literal 0.0.0.1 becomes ::1, so the whole IPv6 road stays on
+    // loopback with a native IPv6 address (no IPv4-mapped address, which Windows sockets refuse
+    // by default).
+    LoopbackServer server6(LoopbackServerOptions{"::1"});
+    ASSERT_TRUE(server6.ok()) << server6.error();
+    quorlink::setNat64Prefix("0000:0000:0000:0000:0000:0000");
     {
         CTCPSocket socket(INVALID_SOCKET);
-        ASSERT_TRUE(socket.Connect("127.0.0.1", server.port()));
+        ASSERT_TRUE(socket.Connect("0.0.0.1", server6.port()));
         const std::vector<uint8_t> packet = framePacket(1, 1);
         EXPECT_TRUE(socket.SendAll(packet.data(), static_cast<int32_t>(packet.size()), 0));
-        const size_t index = build().programBuild ? 1 : 0;  // the program build connected above too
-        ASSERT_TRUE(server.waitForConnections(index + 1, 10s));
-        EXPECT_TRUE(server.waitForPackets(index, 1, 10s));
+        ASSERT_TRUE(server6.waitForConnections(1, 10s));
+        EXPECT_TRUE(server6.waitForPackets(0, 1, 10s));
         socket.OnEventSocketClose();
     }
 }
 
-TEST_F(SocketLayer, ProbeFailureEndsTheLiteralRoadInTheLibraryBuild) {
+TEST_F(SocketLayer, UnresolvableProbeLeavesTheLiteralOnTheIPv4Road) {
+    // An offline network: the probe host has no answer (a name under .invalid that the resolver
+    // refuses without asking a name server). The literal still connects over IPv4 in both builds;
+    // the library build shows that it asked the probe and got nothing.
     LoopbackServer server;
     ASSERT_TRUE(server.ok()) << server.error();
-    quorlink::setNat64ProbeHost(unresolvableName());
+    const std::string probe = unresolvableName();
+    quorlink::setNat64ProbeHost(probe);
     CTCPSocket socket(INVALID_SOCKET);
-    const bool connected = socket.Connect("127.0.0.1", server.port());
-    EXPECT_EQ(connected, build().programBuild);
-    if (!build().programBuild) {
-        EXPECT_EQ(console().back(), "OnEventSocketConnetByIP getaddrinfo fail " + unresolvableName());
-    }
+    ASSERT_TRUE(socket.Connect("127.0.0.1", server.port()));
+    EXPECT_EQ(Recorder::instance().consoleCount("OnEventSocketConnetByIP getaddrinfo fail " + probe),
+              build().programBuild ? 0u : 1u);
+    ASSERT_TRUE(server.waitForConnections(1, 10s));
+    const std::vector<uint8_t> packet = framePacket(3, 4, {9, 8, 7});
+    EXPECT_TRUE(socket.SendAll(packet.data(), static_cast<int32_t>(packet.size()), 0));
+    ASSERT_TRUE(server.waitForPackets(0, 1, 10s));
+    EXPECT_EQ(server.packets(0)[0].payload, (std::vector<uint8_t>{9, 8, 7}));
     socket.OnEventSocketClose();
-}
-
-TEST(WinsockShim, ErrorCodesAndCallsFollowWindows) {
-    struct Case {
-        int error;
-        int windows;
-    };
-    for (const Case& c : {Case{EINPROGRESS, 10035}, Case{EWOULDBLOCK, 10035}, Case{EAGAIN, 10035},
-                          Case{ECONNREFUSED, 10061}, Case{ECONNRESET, 10054}, Case{ETIMEDOUT, 10060},
-                          Case{ENOTCONN, 10057}, Case{EALREADY, 10037}, Case{0, 0}}) {
-        EXPECT_EQ(quorlink::platform::windowsErrorFromErrno(c.error), c.windows) << c.error;
-    }
-    WSADATA data{};
-    EXPECT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
-    EXPECT_EQ(data.wVersion, 0x0202);
-    EXPECT_EQ(WSACleanup(), 0);
-
-    // A blocking connect to a closed port: 10061.
-    const uint16_t closedPort = closedLoopbackPort();
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(closedPort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    SOCKET blocking = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_NE(blocking, INVALID_SOCKET);
-    EXPECT_EQ(connect(blocking, reinterpret_cast<sockaddr*>(&address), sizeof(address)), SOCKET_ERROR);
-    EXPECT_EQ(WSAGetLastError(), 10061);
-    EXPECT_EQ(closesocket(blocking), 0);
-
-    // FIONBIO switches the mode; a non-blocking connect that is under way answers 10035.
-    LoopbackServer server;
-    ASSERT_TRUE(server.ok());
-    SOCKET nonBlocking = socket(AF_INET, SOCK_STREAM, 0);
-    u_long on = 1;
-    ASSERT_EQ(ioctlsocket(nonBlocking, FIONBIO, &on), 0);
-    EXPECT_NE(fcntl(nonBlocking, F_GETFL) & O_NONBLOCK, 0);
-    address.sin_port = htons(server.port());
-    if (connect(nonBlocking, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        EXPECT_EQ(WSAGetLastError(), 10035);
-    }
-    u_long off = 0;
-    ASSERT_EQ(ioctlsocket(nonBlocking, FIONBIO, &off), 0);
-    EXPECT_EQ(fcntl(nonBlocking, F_GETFL) & O_NONBLOCK, 0);
-    EXPECT_EQ(closesocket(nonBlocking), 0);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "TestSockets.h"
 
 namespace quorlink_test {
 
@@ -19,5 +22,26 @@ std::string localhostAddress();
 // A host name that the resolver refuses without asking any name server (a label of 64
 // characters is longer than DNS allows).
 std::string unresolvableName();
+
+// A listener on 127.0.0.1 that never accepts and whose queue of waiting connections is full, so
+// that a further connect to it stays under way (its opening segment goes unanswered) until the
+// client gives up. Holds its sockets until it is destroyed.
+class StalledListener {
+public:
+    StalledListener();
+    ~StalledListener();
+    StalledListener(const StalledListener&) = delete;
+    StalledListener& operator=(const StalledListener&) = delete;
+
+    // False when the queue could not be seen to fill up within a few seconds.
+    bool ok() const { return m_full; }
+    uint16_t port() const { return m_port; }
+
+private:
+    TestSocket m_listener = kNoTestSocket;
+    std::vector<TestSocket> m_waiting;  // connections filling the queue
+    uint16_t m_port = 0;
+    bool m_full = false;
+};
 
 }  // namespace quorlink_test

@@ -1,20 +1,11 @@
 #include "LoopbackServer.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 namespace quorlink_test {
 
 struct LoopbackServer::Connection {
-    int fd = -1;
+    TestSocket fd = kNoTestSocket;
     std::vector<uint8_t> input;   // received, not yet parsed
     size_t inputStart = 0;        // parsed bytes at the front of input
     std::vector<uint8_t> output;  // queued, not yet written
@@ -30,16 +21,9 @@ struct LoopbackServer::Connection {
     bool paused = false;
 };
 
-namespace {
-
-void setNonBlocking(int fd) {
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
-}
-
-}  // namespace
-
 LoopbackServer::LoopbackServer(LoopbackServerOptions options)
     : m_options(std::move(options)), m_random(0x9E3779B97F4A7C15ULL ^ m_options.seed) {
+    startTestSockets();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -49,12 +33,12 @@ LoopbackServer::LoopbackServer(LoopbackServerOptions options)
         m_error = "not a numeric address: " + m_options.bindAddress;
         return;
     }
-    const int fd = ::socket(result->ai_family, SOCK_STREAM, 0);
-    const int yes = 1;
-    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    if (fd < 0 || ::bind(fd, result->ai_addr, result->ai_addrlen) != 0 || ::listen(fd, 512) != 0) {
-        m_error = std::string("cannot listen on ") + m_options.bindAddress + ": " + std::strerror(errno);
-        if (fd >= 0) ::close(fd);
+    const TestSocket fd = ::socket(result->ai_family, SOCK_STREAM, 0);
+    if (fd != kNoTestSocket) setTestSocketOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
+    if (fd == kNoTestSocket || ::bind(fd, result->ai_addr, static_cast<int>(result->ai_addrlen)) != 0 ||
+        ::listen(fd, 512) != 0) {
+        m_error = "cannot listen on " + m_options.bindAddress + ": " + lastTestSocketError();
+        closeTestSocket(fd);
         ::freeaddrinfo(result);
         return;
     }
@@ -64,17 +48,12 @@ LoopbackServer::LoopbackServer(LoopbackServerOptions options)
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
     m_port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                                : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-    setNonBlocking(fd);
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        m_error = "no pipe";
-        ::close(fd);
+    setTestSocketNonBlocking(fd);
+    if (!openWakeChannel(&m_wake)) {
+        m_error = "no wake channel";
+        closeTestSocket(fd);
         return;
     }
-    m_wakeRead = pipeEnds[0];
-    m_wakeWrite = pipeEnds[1];
-    setNonBlocking(m_wakeRead);
-    setNonBlocking(m_wakeWrite);
     m_listener = fd;
     m_thread = std::thread(&LoopbackServer::serve, this);
 }
@@ -89,29 +68,27 @@ LoopbackServer::~LoopbackServer() {
         m_thread.join();
     }
     for (auto& connection : m_connections) closeSocket(*connection);
-    if (m_listener >= 0) ::close(m_listener);
-    if (m_wakeRead >= 0) ::close(m_wakeRead);
-    if (m_wakeWrite >= 0) ::close(m_wakeWrite);
+    closeTestSocket(m_listener);
+    closeWakeChannel(&m_wake);
 }
 
 void LoopbackServer::wake() {
-    const uint8_t byte = 1;
-    [[maybe_unused]] ssize_t ignored = ::write(m_wakeWrite, &byte, 1);  // a full pipe wakes as well
+    signalWakeChannel(m_wake);
 }
 
 void LoopbackServer::serve() {
-    std::vector<pollfd> fds;
+    std::vector<TestPollEntry> fds;
     std::vector<Connection*> polled;
     for (;;) {
         fds.clear();
         polled.clear();
-        fds.push_back({m_wakeRead, POLLIN, 0});
+        fds.push_back({m_wake.readEnd, POLLIN, 0});
         fds.push_back({m_listener, POLLIN, 0});
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stopping) return;
             for (auto& connection : m_connections) {
-                if (connection->fd < 0) continue;
+                if (connection->fd == kNoTestSocket) continue;
                 refillFlood(*connection);
                 short events = 0;
                 if (!connection->paused && !connection->badHeader) events |= POLLIN;
@@ -120,24 +97,20 @@ void LoopbackServer::serve() {
                 polled.push_back(connection.get());
             }
         }
-        if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) return;
-        if (fds[0].revents != 0) {
-            uint8_t drain[256];
-            while (::read(m_wakeRead, drain, sizeof(drain)) > 0) {
-            }
-        }
+        if (pollTestSockets(fds.data(), fds.size(), 1000) < 0) return;
+        if (fds[0].revents != 0) drainWakeChannel(m_wake);
         if (fds[1].revents != 0) acceptAll();
         std::lock_guard<std::mutex> lock(m_mutex);
         for (size_t i = 0; i < polled.size(); ++i) {
             Connection& connection = *polled[i];
             const short revents = fds[i + 2].revents;
-            if (connection.fd < 0 || revents == 0) continue;
+            if (connection.fd == kNoTestSocket || revents == 0) continue;
             if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0 && !connection.paused) readFrom(connection);
-            if (connection.fd >= 0 && (revents & POLLOUT) != 0) writeTo(connection);
+            if (connection.fd != kNoTestSocket && (revents & POLLOUT) != 0) writeTo(connection);
         }
         // Connections whose output drained in an earlier pass and that asked to be closed.
         for (auto& connection : m_connections) {
-            if (connection->fd >= 0 && connection->closeWhenDrained &&
+            if (connection->fd != kNoTestSocket && connection->closeWhenDrained &&
                 connection->outputStart >= connection->output.size() &&
                 connection->floodNext >= connection->floodCount) {
                 closeSocket(*connection);
@@ -149,11 +122,10 @@ void LoopbackServer::serve() {
 
 void LoopbackServer::acceptAll() {
     for (;;) {
-        const int fd = ::accept(m_listener, nullptr, nullptr);
-        if (fd < 0) return;
-        setNonBlocking(fd);
-        const int yes = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof(yes));  // small pieces leave as written
+        const TestSocket fd = ::accept(m_listener, nullptr, nullptr);
+        if (fd == kNoTestSocket) return;
+        setTestSocketNonBlocking(fd);
+        setTestSocketOption(fd, IPPROTO_TCP, TCP_NODELAY, 1);  // small pieces leave as written
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -165,8 +137,8 @@ void LoopbackServer::acceptAll() {
 void LoopbackServer::readFrom(Connection& connection) {
     uint8_t chunk[65536];
     for (int round = 0; round < 16; ++round) {
-        const ssize_t received = ::recv(connection.fd, chunk, sizeof(chunk), 0);
-        if (received == 0 || (received < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        const long received = recvTestBytes(connection.fd, chunk, sizeof(chunk));
+        if (received == 0 || (received < 0 && !lastTestSocketCallWouldBlock())) {
             connection.peerClosed = true;
             closeSocket(connection);
             break;
@@ -217,10 +189,10 @@ void LoopbackServer::writeTo(Connection& connection) {
             const size_t limit = 1 + static_cast<size_t>(m_random % m_options.maxWritePiece);
             if (piece > limit) piece = limit;
         }
-        const ssize_t sent =
-            ::send(connection.fd, connection.output.data() + connection.outputStart, piece, MSG_NOSIGNAL);
+        const long sent =
+            sendTestBytes(connection.fd, connection.output.data() + connection.outputStart, piece);
         if (sent < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+            if (lastTestSocketCallWouldBlock()) break;
             connection.peerClosed = true;
             closeSocket(connection);
             return;
@@ -247,13 +219,14 @@ void LoopbackServer::refillFlood(Connection& connection) {
 }
 
 void LoopbackServer::closeSocket(Connection& connection) {
-    if (connection.fd >= 0 && connection.resetWhenClosed) {
+    if (connection.fd != kNoTestSocket && connection.resetWhenClosed) {
         const linger abort{1, 0};  // closing now sends a reset
-        ::setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+        ::setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort),
+                     sizeof(abort));
     }
-    if (connection.fd >= 0) {
-        ::close(connection.fd);
-        connection.fd = -1;
+    if (connection.fd != kNoTestSocket) {
+        closeTestSocket(connection.fd);
+        connection.fd = kNoTestSocket;
     }
 }
 
@@ -327,7 +300,7 @@ void LoopbackServer::sendRaw(size_t connection, std::vector<uint8_t> bytes) {
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         Connection* found = awaitConnection(lock, connection);
-        if (found == nullptr || found->fd < 0) return;
+        if (found == nullptr || found->fd == kNoTestSocket) return;
         found->output.insert(found->output.end(), bytes.begin(), bytes.end());
     }
     wake();

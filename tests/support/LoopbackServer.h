@@ -2,11 +2,11 @@
 // format, for tests, benchmarks and the demo.
 //
 // It listens on an ephemeral port of 127.0.0.1 (or another loopback address such as ::1), accepts
-// any number of connections and serves them all from one thread with poll(). For each connection
-// it records every packet received (unmapped), optionally echoes packets back, and sends what the
-// test asks for: framed packets or raw bytes, whole or in random small pieces, or a flood of
-// generated packets that the peer's reading paces. It can end a connection with a close or a
-// reset, also in the middle of a packet. Connections are
+// any number of connections and serves them all from one thread with poll() (WSAPoll on Windows). For each
+// connection it records every packet received (unmapped), optionally echoes packets back, and sends what the
+// test asks for: framed packets or raw bytes, whole or in random small pieces, or a flood of generated
+// packets that the peer's reading paces. It can end a connection with a close or a reset, also in the
+// middle of a packet. Connections are
 // numbered from 0 in the order they were accepted.
 //
 // Every public operation may be called from any thread. Waits take a timeout and answer whether
@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ServerFraming.h"
+#include "TestSockets.h"
 
 namespace quorlink_test {
 
@@ -48,7 +49,7 @@ public:
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
     // False (with error() set) when the address cannot be bound; then nothing runs.
-    bool ok() const { return m_listener >= 0; }
+    bool ok() const { return m_listener != kNoTestSocket; }
     const std::string& error() const { return m_error; }
     uint16_t port() const { return m_port; }
     const std::string& address() const { return m_options.bindAddress; }
@@ -106,9 +107,8 @@ private:
 
     LoopbackServerOptions m_options;
     std::string m_error;
-    int m_listener = -1;
-    int m_wakeRead = -1;
-    int m_wakeWrite = -1;
+    TestSocket m_listener = kNoTestSocket;
+    WakeChannel m_wake;  // wakes the serving thread when output is queued or it must stop
     uint16_t m_port = 0;
     bool m_stopping = false;  // under m_mutex
 

@@ -18,11 +18,16 @@ bool readSetContains(const SocketReadSet& set, SOCKET socket) {
 }
 
 int waitWritable(SOCKET socket, long timeoutMilliseconds) {
+    // Winsock reports a connect that succeeded in the write set but one that failed (refused,
+    // unreachable) only in the exception set: both end the wait.
     fd_set writable;
+    fd_set failed;
     FD_ZERO(&writable);
     FD_SET(socket, &writable);
+    FD_ZERO(&failed);
+    FD_SET(socket, &failed);
     timeval timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000};
-    const int ready = ::select(0, nullptr, &writable, nullptr, &timeout);
+    const int ready = ::select(0, nullptr, &writable, &failed, &timeout);
     return ready > 0 ? 1 : ready;
 }
 
