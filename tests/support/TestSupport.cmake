@@ -18,7 +18,7 @@ if(NOT TARGET velmora_script_host AND TARGET velmora_classes)
 endif()
 
 # velmora_qr_decode: QR Code reading with zbar (QrDecode.h), for the tests that prove our symbols.
-if(NOT TARGET velmora_qr_decode AND VELMORA_TESTS)
+if(NOT TARGET velmora_qr_decode AND VELMORA_TESTS AND TARGET velmora_classes)
   pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
   add_library(velmora_qr_decode STATIC ${CMAKE_CURRENT_LIST_DIR}/QrDecode.cpp)
   target_include_directories(velmora_qr_decode PUBLIC ${CMAKE_CURRENT_LIST_DIR})
