@@ -18,6 +18,7 @@
 #include "lua/AssetSettings.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaModuleRegister.h"
+#include "lua/LuaScriptFiles.h"
 #include "lua/LuaStack.h"
 #include "platform/Device.h"
 #include "platform/GLView.h"
@@ -49,6 +50,25 @@ void applyProjectAssetKey() {
     if (!velmora::applyAssetKeyFromConfigJson(files->getStringFromFile(path), &error)) {
         cocos2d::log("AppDelegate: %s; the built-in asset key is used", error.c_str());
     }
+}
+
+// Names the main script that is about to run, with its full path, or says that none was found: the
+// lookup also searches the folder beside the program, so a project folder without one would otherwise
+// quietly run another project's script (the demo's).
+void reportMainScript(const char* name) {
+    cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
+    const std::string projectDir = files->getDefaultResourceRootPath();
+    const std::string path = files->fullPathForFilename(cocos2d::resolveScriptFile(name));
+    const bool found = !path.empty() && files->isFileExist(path);
+    const bool inProject =
+        found && !projectDir.empty() && path.compare(0, projectDir.size(), projectDir) == 0;
+    if (!inProject) {
+        cocos2d::log("AppDelegate: no main script %s found in the project folder %s", name,
+                     projectDir.c_str());
+    }
+    if (!found) return;
+    cocos2d::log("AppDelegate: main script %s%s", path.c_str(),
+                 inProject ? "" : " (found in the search paths)");
 }
 
 }  // namespace
@@ -111,6 +131,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     installSpineFileReader();
 
     // 9. The main script; a missing, unloadable or failing script reads as 0 and start-up goes on.
+    reportMainScript(MAIN_SCRIPT);
     if (engine->executeScriptFile(MAIN_SCRIPT) != 0) return false;
 
     // 10.-11. The connection service, logging into the bridge.
