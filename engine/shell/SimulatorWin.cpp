@@ -27,17 +27,23 @@ constexpr int kDefaultDpi = 96;                 // a screen at 100 %
 constexpr float kFrameInterval = 1.0f / 60.0f;  // seconds per frame
 constexpr float kMaxWindowCoordinate = 1.0e9f;  // farther positions are not taken
 
-// Tells why the project folder cannot be used; the program goes on (its scripts are then looked up in
-// the search paths only).
-void reportProjectFolder(const std::string& folder) {
-    if (folder.empty()) return;
+// True when the project folder is an existing folder; otherwise says why not. The program goes on
+// either way (its scripts are then looked up in the search paths only).
+bool checkProjectFolder(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
     struct stat st;
-    if (::stat(folder.c_str(), &st) != 0) {
+    if (::stat(path.c_str(), &st) != 0) {
         shell::shellLog("shell: the project folder " + folder + " does not exist (" + std::strerror(errno) +
                         ")");
-    } else if (!S_ISDIR(st.st_mode)) {
-        shell::shellLog("shell: the project folder " + folder + " is not a folder");
+        return false;
     }
+    if (!S_ISDIR(st.st_mode)) {
+        shell::shellLog("shell: the project folder " + folder + " is not a folder");
+        return false;
+    }
+    return true;
 }
 
 // Captures, resized images and the store files go under the writable folder, and every one of those
@@ -153,8 +159,7 @@ int SimulatorWin::run() {
     }
 
     const std::string projectDir = _project.getProjectDir();
-    reportProjectFolder(projectDir);
-    if (!projectDir.empty() && ::chdir(projectDir.c_str()) != 0) {
+    if (checkProjectFolder(projectDir) && ::chdir(projectDir.c_str()) != 0) {
         shell::shellLog("shell: cannot change into the project folder " + projectDir);
     }
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();

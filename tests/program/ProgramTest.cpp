@@ -278,6 +278,7 @@ TEST(Program, AMainScriptThatCannotRunLeavesTheProgramRunningUntilTheWindowClose
     };
     const Case cases[] = {
         {"missing", nullptr},
+        {"empty", "plain:"},
         {"not in the packed form", "plain:return true"},
         {"not loadable", "return (("},
         {"raising an error", "error('main script fails on purpose')\nreturn 1"},
@@ -303,6 +304,21 @@ TEST(Program, AMainScriptThatCannotRunLeavesTheProgramRunningUntilTheWindowClose
         ASSERT_TRUE(run.finish()) << run.report();
         EXPECT_TRUE(run.process.exitedNormally()) << run.report();
         EXPECT_EQ(run.process.exitCode(), 0) << run.report();
+
+        // The console tells what happened to the main script, by its full path.
+        const std::string output = run.process.output();
+        const std::string main = project.dir() + "/base/src/main.lua";
+        if (c.source == nullptr) {
+            EXPECT_NE(output.find("no main script base/src/main.lua found in the project folder " +
+                                  project.dir() + "/\n"),
+                      std::string::npos)
+                << output;
+        } else {
+            EXPECT_NE(output.find("main script " + main + "\n"), std::string::npos) << output;
+        }
+        if (c.source != nullptr && std::strcmp(c.name, "raising an error") != 0) {
+            EXPECT_NE(output.find("cannot load " + main), std::string::npos) << output;
+        }
     }
 }
 
@@ -373,6 +389,117 @@ TEST(Program, AnUnwritableWritablePathLeavesTheProgramWorking) {
     EXPECT_EQ(member(results, "writable"), writable + "/");
     EXPECT_EQ(member(results, "canWrite"), "false");
     EXPECT_EQ(member(results, "wroteThere"), "false");
+    EXPECT_NE(
+        run.process.output().find("cannot make the writable folder " + writable + "/: Not a directory\n"),
+        std::string::npos)
+        << run.report();
+}
+
+// A writable path whose parents do not exist yet is made at start: a script's file written there is
+// there afterwards. (A screen capture under a relative name stands for every write under the path.)
+TEST(Program, TheWritableFolderAndItsMissingParentsAreMadeAtStart) {
+    TestProject project;
+    const std::string writable = project.path("not/yet/there/w");
+    project.setMain(R"(
+        local t = require "base.src.testlib"
+        t.deadline(20)
+        local files = cc.FileUtils:getInstance()
+        local probe = io.open(files:getWritablePath() .. "probe", "wb")
+        t.results.existsAtStart = probe ~= nil
+        if probe then probe:close() end
+        captureScreenWithArea({x = 0, y = 0, width = 4, height = 4}, "saved.png", function(ok, path)
+            t.results.saved = ok
+            t.results.path = path
+            t.results.readBack = files:isFileExist(path)
+            t.finish()
+        end)
+    )");
+    ProgramRun run(project,
+                   {"-workdir", project.dir(), "-writable-path", writable, "-resolution", "320x200"});
+    ASSERT_TRUE(run.finish()) << run.report();
+    EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+    EXPECT_NE(run.process.output().find("shell: made the writable folder " + writable + "/\n"),
+              std::string::npos)
+        << run.report();
+    rapidjson::Document results;
+    ASSERT_TRUE(project.readResults(&results, writable + "/results.json")) << run.report();
+    EXPECT_EQ(member(results, "existsAtStart"), "true");
+    EXPECT_EQ(member(results, "saved"), "true") << run.report();
+    EXPECT_EQ(member(results, "path"), writable + "/saved.png");
+    EXPECT_EQ(member(results, "readBack"), "true");
+    EXPECT_TRUE(std::filesystem::is_regular_file(writable + "/saved.png"));
+}
+
+// A script's print is a line of the engine's log: in the console and, with -write-debug-log, in
+// debug.log, between the engine's lines before it (the main script's name) and after it (the error
+// the script raises next).
+TEST(Program, ScriptPrintsJoinTheEngineLogAndTheDebugLog) {
+    TestProject project;
+    project.setMain(R"(
+        local t = require "base.src.testlib"
+        t.everyFrame(function() t.finish(); return true end)
+        print("script line", 42, nil, true, setmetatable({}, {__tostring = function() return "object" end}))
+        print()
+        error("after the print")
+    )");
+    std::vector<std::string> arguments = project.arguments();
+    arguments.push_back("-write-debug-log");
+    ProgramRun run(project, arguments);
+    ASSERT_TRUE(run.finish()) << run.report();
+    EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+
+    const std::string before = "AppDelegate: main script " + project.dir() + "/base/src/main.lua\n";
+    const std::string printed = "script line\t42\tnil\ttrue\tobject\n\n";
+    const std::string after = "[LUA ERROR] ";
+    const std::string debugLog = test_support::readFile(project.path("debug.log"));
+    for (const std::string& text : {run.process.output(), debugLog}) {
+        const size_t line = text.find(printed);
+        ASSERT_NE(line, std::string::npos) << text;
+        EXPECT_NE(text.rfind(before, line), std::string::npos) << text;
+        EXPECT_NE(text.find(after, line), std::string::npos) << text;
+        EXPECT_NE(text.find("after the print", line), std::string::npos) << text;
+    }
+    EXPECT_NE(debugLog.find("project folder: " + project.dir() + "/\n"), std::string::npos) << debugLog;
+}
+
+// A -workdir that is no folder, or one without a main script, is named, and so is the main script that
+// runs instead (the demo beside the program, which ends itself after a few frames here).
+TEST(Program, AProjectFolderWithoutAMainScriptIsReported) {
+    TestProject project;
+    project.writePlain("a-file", "not a folder");
+    const std::string demo =
+        std::filesystem::path(programPath()).parent_path().string() + "/base/src/main.lua";
+    struct Case {
+        const char* name;
+        std::string workdir;
+        const char* problem;  // what the shell says of the folder, or null
+    };
+    const Case cases[] = {
+        {"empty folder", project.dir(), nullptr},
+        {"missing folder", project.path("missing"), " does not exist"},
+        {"a file", project.path("a-file"), " is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run(
+            project, {"-workdir", c.workdir, "-writable-path", project.writable(), "-resolution", "320x200"},
+            {{"VELMORA_DEMO_FRAMES", "3"},
+             {"VELMORA_DEMO_PORT", std::to_string(quorlink_test::closedLoopbackPort())}});
+        ASSERT_TRUE(run.finish()) << run.report();
+        EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+        const std::string output = run.process.output();
+        if (c.problem != nullptr) {
+            EXPECT_NE(output.find("shell: the project folder " + c.workdir + "/" + c.problem),
+                      std::string::npos)
+                << output;
+        }
+        EXPECT_NE(
+            output.find("no main script base/src/main.lua found in the project folder " + c.workdir + "/\n"),
+            std::string::npos)
+            << output;
+        EXPECT_NE(output.find("main script " + demo + " (found in the search paths)\n"), std::string::npos)
+            << output;
+    }
 }
 
 // config.json: missing or broken gives the shell's defaults with a message; its asset key, when valid,
