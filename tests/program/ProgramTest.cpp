@@ -362,72 +362,68 @@ TEST(Program, IconifyAndRestoreReachTheBackgroundCallback) {
     EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
 }
 
-// A writable path that cannot be made does not stop the program: scripts see it, their writes there
-// fail, and they can still write elsewhere.
-TEST(Program, AnUnwritableWritablePathLeavesTheProgramWorking) {
-    TestProject project;
-    project.writePlain("blocker", "a file where the writable folder would go");
-    const std::string writable = project.path("blocker/w");
-    project.setMain(R"(
-        local t = require "base.src.testlib"
-        local path = cc.FileUtils:getInstance():getWritablePath()
-        t.results.writable = path
-        t.results.canWrite = io.open(path .. "probe", "wb") ~= nil
-        t.results.wroteThere = t.write() == true
-        t.everyFrame(function()
-            t.write("./")
-            cc.Director:getInstance():endToLua()
-            return true
-        end)
-    )");
-    ProgramRun run(project,
-                   {"-workdir", project.dir(), "-writable-path", writable, "-resolution", "320x200"});
-    ASSERT_TRUE(run.finish()) << run.report();
-    EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
-    rapidjson::Document results;
-    ASSERT_TRUE(project.readResults(&results, project.path("results.json"))) << run.report();
-    EXPECT_EQ(member(results, "writable"), writable + "/");
-    EXPECT_EQ(member(results, "canWrite"), "false");
-    EXPECT_EQ(member(results, "wroteThere"), "false");
-    EXPECT_NE(
-        run.process.output().find("cannot make the writable folder " + writable + "/: Not a directory\n"),
-        std::string::npos)
-        << run.report();
-}
+// The writable folder is made at start with its missing parents, so that a script's file written there
+// is there afterwards (a screen capture under a relative name stands for every write under the path). A
+// folder that cannot be made is reported and does not stop the program: writes there fail, the rest works.
+TEST(Program, TheWritableFolderIsMadeAtStartOrReported) {
+    struct Case {
+        const char* name;
+        const char* writable;  // inside the project folder
+        bool made;
+        const char* message;  // the console line, after the folder's path
+    };
+    const Case cases[] = {
+        {"missing parents", "not/yet/there/w", true, "shell: made the writable folder "},
+        {"a file in the way", "blocker/w", false, "shell: cannot make the writable folder "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProject project;
+        project.writePlain("blocker", "a file where the writable folder would go");
+        const std::string writable = project.path(c.writable);
+        project.setMain(R"(
+            local t = require "base.src.testlib"
+            local files = cc.FileUtils:getInstance()
+            local function finish()
+                t.write("./")
+                cc.Director:getInstance():endToLua()
+            end
+            local path = files:getWritablePath()
+            t.results.writable = path
+            local probe = io.open(path .. "probe", "wb")
+            t.results.canWrite = probe ~= nil
+            if probe then probe:close() end
+            captureScreenWithArea({x = 0, y = 0, width = 4, height = 4}, "saved.png", function(ok, saved)
+                t.results.saved = ok
+                t.results.path = saved
+                t.results.readBack = files:isFileExist(saved)
+                finish()
+            end)
+            t.everyFrame(function(_, frame)
+                if frame < 1200 then return false end
+                t.results.timeout = true
+                finish()
+                return true
+            end)
+        )");
+        ProgramRun run(project,
+                       {"-workdir", project.dir(), "-writable-path", writable, "-resolution", "320x200"});
+        ASSERT_TRUE(run.finish()) << run.report();
+        EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+        const std::string line = c.message + writable + "/" + (c.made ? "\n" : ": Not a directory\n");
+        EXPECT_NE(run.process.output().find(line), std::string::npos) << run.report();
 
-// A writable path whose parents do not exist yet is made at start: a script's file written there is
-// there afterwards. (A screen capture under a relative name stands for every write under the path.)
-TEST(Program, TheWritableFolderAndItsMissingParentsAreMadeAtStart) {
-    TestProject project;
-    const std::string writable = project.path("not/yet/there/w");
-    project.setMain(R"(
-        local t = require "base.src.testlib"
-        t.deadline(20)
-        local files = cc.FileUtils:getInstance()
-        local probe = io.open(files:getWritablePath() .. "probe", "wb")
-        t.results.existsAtStart = probe ~= nil
-        if probe then probe:close() end
-        captureScreenWithArea({x = 0, y = 0, width = 4, height = 4}, "saved.png", function(ok, path)
-            t.results.saved = ok
-            t.results.path = path
-            t.results.readBack = files:isFileExist(path)
-            t.finish()
-        end)
-    )");
-    ProgramRun run(project,
-                   {"-workdir", project.dir(), "-writable-path", writable, "-resolution", "320x200"});
-    ASSERT_TRUE(run.finish()) << run.report();
-    EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
-    EXPECT_NE(run.process.output().find("shell: made the writable folder " + writable + "/\n"),
-              std::string::npos)
-        << run.report();
-    rapidjson::Document results;
-    ASSERT_TRUE(project.readResults(&results, writable + "/results.json")) << run.report();
-    EXPECT_EQ(member(results, "existsAtStart"), "true");
-    EXPECT_EQ(member(results, "saved"), "true") << run.report();
-    EXPECT_EQ(member(results, "path"), writable + "/saved.png");
-    EXPECT_EQ(member(results, "readBack"), "true");
-    EXPECT_TRUE(std::filesystem::is_regular_file(writable + "/saved.png"));
+        rapidjson::Document results;
+        ASSERT_TRUE(project.readResults(&results, project.path("results.json"))) << run.report();
+        const std::string made = c.made ? "true" : "false";
+        EXPECT_EQ(member(results, "timeout"), "<missing>");
+        EXPECT_EQ(member(results, "writable"), writable + "/");
+        EXPECT_EQ(member(results, "canWrite"), made);
+        EXPECT_EQ(member(results, "saved"), made) << run.report();
+        EXPECT_EQ(member(results, "path"), writable + "/saved.png");
+        EXPECT_EQ(member(results, "readBack"), made);
+        EXPECT_EQ(std::filesystem::is_regular_file(writable + "/saved.png"), c.made);
+    }
 }
 
 // A script's print is a line of the engine's log: in the console and, with -write-debug-log, in
