@@ -548,9 +548,10 @@ TEST(Program, WithoutArgumentsItRunsTheDemoBesideItself) {
     ASSERT_GT(width, 0);
 
     TestProject scratch;  // only for the log file
-    // The demo tries its server on a loopback port where nothing listens, and ends after a few frames.
+    // The demo tries its server on a loopback port where nothing listens, and ends after 300 frames: past
+    // its first four-second lap, when the circling picture's action starts again.
     ProgramRun run(scratch, {},
-                   {{"VELMORA_DEMO_FRAMES", "5"},
+                   {{"VELMORA_DEMO_FRAMES", "300"},
                     {"VELMORA_DEMO_PORT", std::to_string(quorlink_test::closedLoopbackPort())}});
     ASSERT_TRUE(run.finish()) << run.report();
     EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
@@ -561,7 +562,9 @@ TEST(Program, WithoutArgumentsItRunsTheDemoBesideItself) {
               std::string::npos)
         << output;
     EXPECT_NE(output.find("demo: first frame"), std::string::npos) << output;
-    EXPECT_NE(output.find("demo: ending after 5 frames"), std::string::npos) << output;
+    EXPECT_NE(output.find("demo: ending after 300 frames"), std::string::npos) << output;
+    // A normal run prints no warning of the engine.
+    EXPECT_EQ(output.find("refused"), std::string::npos) << output;
 }
 
 }  // namespace
