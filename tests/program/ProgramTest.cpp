@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeepJson.h"
 #include "LoopbackAddresses.h"
 #include "LoopbackServer.h"
 #include "ProgramProcess.h"
@@ -499,8 +500,10 @@ TEST(Program, AProjectFolderWithoutAMainScriptIsReported) {
 }
 
 // config.json: missing or broken gives the shell's defaults with a message; its asset key, when valid,
-// is the key the scripts are read with; an invalid one is reported and the built-in key stays.
+// is the key the scripts are read with; an invalid one is reported and the built-in key stays. A file
+// nested a million levels deep is read without recursion by both readers of it.
 TEST(Program, ConfigJsonIsReadOrReplacedByDefaults) {
+    const std::string deepConfig = test_support::objectWithNestedArrays("levels");
     struct Case {
         const char* name;
         const char* config;   // null: no config.json
@@ -512,6 +515,7 @@ TEST(Program, ConfigJsonIsReadOrReplacedByDefaults) {
         {"not JSON", "{ this is not json", nullptr, "using the shell's defaults"},
         {"with an asset key", R"({"asset_key": "k3Y-of-16-chars!"})", "k3Y-of-16-chars!", "project folder:"},
         {"with a bad asset key", R"({"asset_key": "short"})", nullptr, "\"asset_key\" must be"},
+        {"nested a million levels deep", deepConfig.c_str(), nullptr, "project folder:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("config.json ") + c.name);
