@@ -88,12 +88,14 @@ std::string jsonList(const std::vector<std::string>& texts) {
 }
 
 // The prefix that runs the program in a network namespace of its own, when the system allows one: the
-// `unshare` tool, as root or through a user namespace. Empty when neither works.
-std::vector<std::string> isolatedNetworkPrefix(const TestProject& scratch) {
+// `unshare` tool, as root or through a user namespace, starting the program in `workingDir`. Empty when
+// neither works (the program then starts in the test's folder and changes into its project folder).
+std::vector<std::string> isolatedNetworkPrefix(const TestProject& scratch, const std::string& workingDir) {
     const char* const tool = "/usr/bin/unshare";
     if (::access(tool, X_OK) != 0) return {};
-    const std::vector<std::vector<std::string>> forms = {{tool, "--net", "--"},
-                                                         {tool, "--net", "--map-root-user", "--"}};
+    const std::string wd = "--wd=" + workingDir;
+    const std::vector<std::vector<std::string>> forms = {{tool, "--net", wd, "--"},
+                                                         {tool, "--net", "--map-root-user", wd, "--"}};
     for (const auto& form : forms) {
         std::vector<std::string> arguments(form.begin() + 1, form.end());
         arguments.push_back("/bin/true");
@@ -160,7 +162,7 @@ TEST(HostileScripts, EveryRegisteredFunctionSurvivesHostileValuesAndCounts) {
         {"NO_PROXY", ""},
     };
 
-    std::vector<std::string> command = isolatedNetworkPrefix(home);
+    std::vector<std::string> command = isolatedNetworkPrefix(home, project.dir());
     const bool isolated = !command.empty();
     command.push_back(program);
     for (const std::string& argument : project.arguments()) command.push_back(argument);
