@@ -38,7 +38,8 @@ void applyAesChallengeOverride(const AesBytes& block) {
 
 bool applyAesChallengeFromConfigJson(const std::string& jsonText, std::string* error) {
     rapidjson::Document document;
-    document.Parse(jsonText.c_str(), jsonText.size());
+    // The file comes from outside: the iterative parser keeps deep nesting off the call stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(jsonText.c_str(), jsonText.size());
     if (document.HasParseError() || !document.IsObject()) {
         if (error != nullptr) *error = "config.json is not a JSON object";
         return false;

@@ -9,10 +9,12 @@
 #include "base/Director.h"
 #include "base/EventDispatcher.h"
 #include "base/EventListener.h"
+#include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
 #include "base/StringObject.h"
 #include "lua/LuaEngine.h"
+#include "lua/LuaScriptFiles.h"
 #include "lua/LuaStack.h"
 #include "platform/Device.h"
 #include "platform/GLView.h"
@@ -31,6 +33,25 @@ const float kFrameInterval = 1.0f / 60.0f;   // seconds per frame
 const int kScriptErrorListenerPriority = 1;  // fixed priority of the script-error listener
 const char* const kScriptErrorLogLine = "lua_error";
 const char* const kScriptErrorHandlerGlobal = "g_LuaErrorHandle";
+// Names the main script that is about to run, with its full path, or says that none was found: the
+// lookup also searches the folder beside the program, so a project folder without one would otherwise
+// quietly run another project's script (the demo's).
+void reportMainScript(const char* name) {
+    cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
+    const std::string projectDir = files->getDefaultResourceRootPath();
+    const std::string path = files->fullPathForFilename(cocos2d::resolveScriptFile(name));
+    const bool found = !path.empty() && files->isFileExist(path);
+    const bool inProject =
+        found && !projectDir.empty() && path.compare(0, projectDir.size(), projectDir) == 0;
+    if (!inProject) {
+        cocos2d::log("AppDelegate: no main script %s found in the project folder %s", name,
+                     projectDir.c_str());
+    }
+    if (!found) return;
+    cocos2d::log("AppDelegate: main script %s%s", path.c_str(),
+                 inProject ? "" : " (found in the search paths)");
+}
+
 }  // namespace
 
 AppDelegate::AppDelegate() {
@@ -79,6 +100,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     installAssetKey(stack);
 
     // 9. The main script; a missing, unloadable or failing script reads as 0 and start-up goes on.
+    reportMainScript(MAIN_SCRIPT);
     if (cocos2d::LuaEngine::getInstance()->executeScriptFile(MAIN_SCRIPT) != 0) return false;
 
     // 10.-11. The connection service, logging into the bridge.

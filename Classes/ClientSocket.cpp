@@ -29,6 +29,12 @@ bool CClientSocket::sendCmdData(CCmd_Data* data) {
     return SendData(data->getMain(), data->getSub(), data->getBuffer(), data->getLen());
 }
 
+void CClientSocket::releaseScriptReference() {
+    if (m_bScriptReferenceReleased) return;
+    m_bScriptReferenceReleased = true;
+    release();  // may delete this object: nothing may follow
+}
+
 bool CClientSocket::Connect(const char* host, uint16_t port, const uint8_t* validateBlock) {
     return m_pSocketServer != nullptr && m_pSocketServer->Connect(host, port, validateBlock);
 }

@@ -50,6 +50,14 @@ public:
     /// or the connection refused or failed the send.
     bool sendCmdData(CCmd_Data* data);
 
+    /// Gives back the one reference that the script holds (taken when the script got the object), the
+    /// first time only: the object may be destroyed at once. Later calls do nothing, also while the
+    /// autorelease pool still holds the object in the frame it was made, so the reference is never
+    /// given back twice.
+    void releaseScriptReference();
+    /// True once the script's reference has been given back: to the script the object is gone.
+    bool isScriptReferenceReleased() const { return m_bScriptReferenceReleased; }
+
     // --- ISocketServer, forwarded to the connection ---------------------------------------------
 
     bool Connect(const char* host, uint16_t port, const uint8_t* validateBlock) override;
@@ -63,6 +71,7 @@ public:
 
 private:
     ISocketServer* m_pSocketServer;  // the service's connection object, borrowed until Close; may be null
+    bool m_bScriptReferenceReleased = false;  // the script's reference has been given back
 };
 
 }  // namespace cocos2d

@@ -87,4 +87,27 @@ size_t formatInt64(int64_t value, int64_t base, char* out) {
     return length;
 }
 
+bool parseDecimalInt64(const char* text, size_t length, int64_t* value) {
+    if (text == nullptr || length == 0) return false;
+    size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (text[0] == '-' || text[0] == '+') i = 1;
+    if (i == length) return false;
+    // The magnitude in unsigned arithmetic, held at the largest one either sign can reach.
+    const uint64_t limit = negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
+    uint64_t magnitude = 0;
+    for (; i < length; ++i) {
+        const char c = text[i];
+        if (c < '0' || c > '9') return false;
+        const auto digit = static_cast<uint64_t>(c - '0');
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
+    }
+    if (!negative) {
+        *value = static_cast<int64_t>(magnitude);
+    } else {
+        *value = magnitude == limit ? INT64_MIN : -static_cast<int64_t>(magnitude);
+    }
+    return true;
+}
+
 }  // namespace int64math

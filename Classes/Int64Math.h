@@ -33,6 +33,12 @@ int64_t powInt64(int64_t base, int64_t exponent);
 /// nothing for any other base.
 size_t formatInt64(int64_t value, int64_t base, char* out);
 
+/// Reads a text that is a decimal integer: an optional '+' or '-' and then one or more digits '0'-'9',
+/// nothing else (no spaces, no fraction, no exponent). The value is exact; a magnitude beyond the
+/// signed 64-bit range saturates at INT64_MAX or INT64_MIN. Returns false, leaving *value alone, for
+/// any other text (also a null or empty one).
+bool parseDecimalInt64(const char* text, size_t length, int64_t* value);
+
 /// Room for the longest text of `formatInt64` (64 binary digits) and its terminator.
 constexpr size_t kInt64TextBufferSize = 65;
 

@@ -16,8 +16,11 @@ namespace {
 const char kTypeName[] = "cc.CClientSocket";
 const char kCmdDataTypeName[] = "cc.CCmd_Data";
 
+// The socket of a method call; null once the script has given its reference back, even while the
+// autorelease pool still keeps the object alive until the end of the frame it was made in.
 CClientSocket* self(lua_State* L) {
-    return toScriptObject<CClientSocket>(L, 1, kTypeName);
+    CClientSocket* socket = toScriptObject<CClientSocket>(L, 1, kTypeName);
+    return socket != nullptr && !socket->isScriptReferenceReleased() ? socket : nullptr;
 }
 
 int lua_CClientSocket_createSocket(lua_State* L) {
@@ -47,12 +50,12 @@ int lua_CClientSocket_relaseSocket(lua_State* L) {
     if (socket == nullptr) return 0;
     socket->Close();
     // Usually the last reference: the object goes at once and its user datum reads as destroyed.
-    socket->release();
+    socket->releaseScriptReference();
     return 0;
 }
 
 int lua_CClientSocket_closeSocket(lua_State* L) {
-    if (CClientSocket* socket = self(L)) socket->release();
+    if (CClientSocket* socket = self(L)) socket->releaseScriptReference();
     lua_pushboolean(L, 1);
     return 1;
 }

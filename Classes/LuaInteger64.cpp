@@ -14,11 +14,24 @@ const char kTypeName[] = "cc.Integer64";
 // Error messages raise with luaL_error, which does not return: nothing with a destructor may be alive
 // in the frames that call it.
 
+// A value read as a plain number (lua_tonumber, truncated), except that a string holding a decimal
+// integer is read exactly, saturating at the 64-bit limits: through a double, "9223372036854775807"
+// would become 2^63 and wrap to the most negative value.
+int64_t readNumberOrDecimalText(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        int64_t value = 0;
+        if (int64math::parseDecimalInt64(text, length, &value)) return value;
+    }
+    return toScriptInteger(L, index);
+}
+
 int lua_Integer64_new(lua_State* L) {
     const int top = lua_gettop(L);
     if (top >= 2) return 0;
     // Read as a plain number: an Integer64 (or the class table of a method call) gives 0.
-    const int64_t value = top == 1 ? toScriptInteger(L, 1) : 0;
+    const int64_t value = top == 1 ? readNumberOrDecimalText(L, 1) : 0;
     return pushInteger64(L, value);
 }
 
@@ -193,7 +206,7 @@ int64_t readInteger64Arg(lua_State* L, int index) {
 
 int64_t readInteger64Operand(lua_State* L, int index) {
     if (const Integer64* object = toInteger64(L, index)) return object->getValue();
-    return toScriptInteger(L, index);
+    return readNumberOrDecimalText(L, index);
 }
 
 void registerInteger64() {

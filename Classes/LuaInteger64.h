@@ -6,6 +6,8 @@
 // an unsupported base raise script errors ("div by zero", "mod by zero", "pow by nagtive number %d",
 // "Unsupport base %d").
 //
+// A string that holds a decimal integer (an optional sign and digits only), given to `new` or as an operand
+// of the methods, is read exactly and saturates at the 64-bit limits; other strings go through lua_tonumber.
 // Numbers become 64-bit values by truncation toward zero; numbers outside the signed 64-bit range wrap
 // modulo 2^64 like the arithmetic (2^63 gives the most negative value); NaN and infinities give 0. The
 // same rule reads the base of getstring, so a NaN base means base 0 (decimal).
@@ -28,7 +30,8 @@ cocos2d::Integer64* toInteger64(lua_State* L, int index);
 int64_t readInteger64Arg(lua_State* L, int index);
 
 /// Operand of setvalue, add, sub, the comparison methods and CCmd_Data's pushscore: an Integer64 gives
-/// its value, anything else goes through lua_tonumber (numeric strings count) and is truncated.
+/// its value, a decimal integer string its exact value (saturated), anything else goes through
+/// lua_tonumber (other numeric strings count) and is truncated.
 int64_t readInteger64Operand(lua_State* L, int index);
 
 /// Registers the class `Integer64` ("cc.Integer64", base "cc.Node", no collector) with its methods in

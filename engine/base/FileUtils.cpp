@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include "base/Log.h"
@@ -19,6 +20,9 @@
 namespace cocos2d {
 
 namespace {
+
+// The largest file the whole-file reads take: their sizes are signed (Data, getFileData).
+constexpr size_t kMaxFileSize = static_cast<size_t>(std::numeric_limits<ssize_t>::max());
 
 std::string withTrailingSlash(const std::string& path) {
     if (path.empty() || path.back() == '/') return path;
@@ -48,15 +52,19 @@ bool isFolder(const std::string& path) {
     return statPath(path, &st) && S_ISDIR(st.st_mode);
 }
 
-// Reads a whole file into a malloc'd buffer; false when it cannot be opened or read completely.
+// Reads a whole regular file into a malloc'd buffer; false when it cannot be opened or read completely.
+// Devices, pipes and sockets are refused: "/dev/zero" or a FIFO would never end or never answer. So is a
+// file whose size the callers' signed sizes cannot hold.
 bool readWholeFile(const std::string& path, unsigned char** bytes, size_t* size) {
     *bytes = nullptr;
     *size = 0;
     if (path.empty()) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO without a writer must not wait; it is refused below anyway.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<uintmax_t>(st.st_size) > static_cast<uintmax_t>(kMaxFileSize)) {
         ::close(fd);
         return false;
     }
@@ -67,6 +75,11 @@ bool readWholeFile(const std::string& path, unsigned char** bytes, size_t* size)
     bool ok = buffer != nullptr;
     while (ok) {
         if (used == capacity) {
+            // A file that grows while it is read is taken up to the largest size a caller can hold.
+            if (capacity > kMaxFileSize / 2) {
+                ok = false;
+                break;
+            }
             auto* grown = static_cast<unsigned char*>(std::realloc(buffer, capacity * 2));
             if (grown == nullptr) {
                 ok = false;
@@ -274,7 +287,10 @@ bool FileUtils::createDirectory(const std::string& dirPath) const {
         const std::string level = dirPath.substr(0, pos);
         if (level.empty() || level.back() == '/') continue;  // "a//b" and the root "/"
         if (::mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) return false;
-        if (!isFolder(level)) return false;  // a file stands where a folder should be
+        if (!isFolder(level)) {  // a file stands where a folder should be
+            errno = ENOTDIR;
+            return false;
+        }
     }
     return isFolder(dirPath);
 }

@@ -69,8 +69,8 @@ public:
     // --- Folders and files -------------------------------------------------------------------------
 
     /// Creates the folder and every missing level above it. True when the folder exists afterwards,
-    /// also when it existed before; false when a level cannot be made or is a file. Relative paths are
-    /// taken from the working directory.
+    /// also when it existed before; false when a level cannot be made or is a file, with errno telling
+    /// why (ENOTDIR for a file in the way). Relative paths are taken from the working directory.
     bool createDirectory(const std::string& dirPath) const;
     /// Removes the folder with everything inside it (symbolic links are removed, never followed).
     /// True when the folder is gone afterwards.
@@ -83,6 +83,8 @@ public:
     bool renameFile(const std::string& oldfullpath, const std::string& newfullpath) const;
 
     // --- Whole-file reads --------------------------------------------------------------------------
+    // Only regular files are read: a device ("/dev/zero"), a pipe or a socket is refused like a missing
+    // file, and so is a file larger than a signed size can hold.
 
     /// The whole file (absolute, or found by lookup); an empty (null) block when it cannot be read.
     Data getDataFromFile(const std::string& filename) const;

@@ -1,10 +1,12 @@
 // cc.Ref, cc.Director, cc.Scheduler and cc.FileUtils for scripts.
 
 #include <typeinfo>
+#include <unordered_map>
 
 #include "2d/Scene.h"
 #include "base/Director.h"
 #include "base/FileUtils.h"
+#include "base/Log.h"
 #include "base/Scheduler.h"
 #include "lua/LuaBinding.h"
 #include "lua/LuaEngineBindings.h"
@@ -21,15 +23,33 @@ T* self(lua_State* L, const char* type) {
 
 // --- cc.Ref ---------------------------------------------------------------------------------------
 
+// The references that scripts took with retain, per object (by its unique id, never reused). A script
+// gives back only what it took: a release beyond that would free an object that the engine (its
+// autorelease pool, a parent node, the Director) still uses, which a script must never be able to do.
+std::unordered_map<unsigned int, int>& scriptRetains() {
+    static std::unordered_map<unsigned int, int> counts;  // main thread only, like every script call
+    return counts;
+}
+
 int refRetain(lua_State* L) {
     Ref* ref = self<Ref>(L, "cc.Ref");
-    if (ref != nullptr) ref->retain();
+    if (ref == nullptr) return 0;
+    ++scriptRetains()[ref->_ID];
+    ref->retain();
     return 0;
 }
 
 int refRelease(lua_State* L) {
     Ref* ref = self<Ref>(L, "cc.Ref");
-    if (ref != nullptr) ref->release();
+    if (ref == nullptr) return 0;
+    auto& counts = scriptRetains();
+    const auto it = counts.find(ref->_ID);
+    if (it == counts.end()) {
+        log("cc.Ref:release: refused; the script holds no reference to this object (retain it first)");
+        return 0;
+    }
+    if (--it->second == 0) counts.erase(it);
+    ref->release();  // may destroy the object
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// How the binding layer finds and reads script files through cocos2d::FileUtils (internal to engine/lua).
+// How the binding layer finds and reads script files through cocos2d::FileUtils. Start-up also uses the
+// name lookup to tell the user which main script runs.
 
 #include <string>
 

@@ -1,7 +1,10 @@
 #include "lua/LuaStack.h"
 
 #include <climits>
+#include <cmath>
+#include <string>
 
+#include "base/FileUtils.h"
 #include "base/Ref.h"
 #include "lua/LuaBinding.h"
 #include "lua/AssetCodec.h"
@@ -45,6 +48,8 @@ bool LuaStack::init() {
     _state = luaL_newstate();
     if (_state == nullptr) return false;
     luaL_openlibs(_state);
+    // Script prints go through the engine's log (console and debug log, in one order).
+    lua_register(_state, "print", luaPrint);
     tolua_open(_state);
     toluafix_open(_state);
 
@@ -121,11 +126,23 @@ int LuaStack::executeScriptFile(const char* filename) {
     if (filename == nullptr) return 0;
     const std::string path = resolveScriptFile(filename);
     const ScriptFile file = readScriptFile(path);
-    if (!file.found) return 0;
+    if (!file.found) {
+        // A file that is there but gives no data (empty, or not a regular file) is named.
+        if (!file.fullPath.empty() && FileUtils::getInstance()->isFileExist(file.fullPath))
+            luaLogError("cannot load %s: the file is empty or cannot be read", file.fullPath.c_str());
+        return 0;
+    }
     if (luaLoadBuffer(_state, reinterpret_cast<const char*>(file.data.getBytes()),
                       static_cast<size_t>(file.data.getSize()), file.fullPath.c_str()) != 0) {
-        luaLogError("%s", lua_tostring(_state, -1));
+        // Compile errors name the chunk shortened; the file is named in full.
+        const char* message = lua_tostring(_state, -1);
+        const std::string text = message != nullptr ? message : "";
         lua_pop(_state, 1);
+        if (text.compare(0, 12, "cannot load ") == 0) {
+            luaLogError("%s", text.c_str());
+        } else {
+            luaLogError("cannot load %s: %s", file.fullPath.c_str(), text.c_str());
+        }
         return 0;
     }
     return executeFunction(0);

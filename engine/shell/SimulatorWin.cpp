@@ -1,12 +1,17 @@
 #include "shell/SimulatorWin.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cmath>
 #include <utility>
 
 #include "base/Director.h"
 #include "base/FileUtils.h"
+#include "base/Log.h"
 #include "math/Geometry.h"
 #include "platform/GLView.h"
 #include "platform/GLViewImpl.h"
@@ -22,11 +27,49 @@ constexpr int kDefaultDpi = 96;                 // a screen at 100 %
 constexpr float kFrameInterval = 1.0f / 60.0f;  // seconds per frame
 constexpr float kMaxWindowCoordinate = 1.0e9f;  // farther positions are not taken
 
+// True when the project folder is an existing folder; otherwise says why not. The program goes on
+// either way (its scripts are then looked up in the search paths only).
+bool checkProjectFolder(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        shell::shellLog("shell: the project folder " + folder + " does not exist (" + std::strerror(errno) +
+                        ")");
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        shell::shellLog("shell: the project folder " + folder + " is not a folder");
+        return false;
+    }
+    return true;
+}
+
+// Captures, resized images and the store files go under the writable folder, and every one of those
+// writes fails while it is missing: it is made at start, with its missing parents. When it cannot be
+// made, the reason is reported and the program goes on.
+void makeWritableFolder(const std::string& folder) {
+    cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
+    if (folder.empty() || files->isDirectoryExist(folder)) return;
+    errno = 0;
+    if (files->createDirectory(folder)) {
+        shell::shellLog("shell: made the writable folder " + folder);
+    } else {
+        shell::shellLog("shell: cannot make the writable folder " + folder + ": " + std::strerror(errno));
+    }
+}
+
 }  // namespace
 
 ShellEnvironment ShellEnvironment::system() {
     return {shell::processArguments, shell::getApplicationFolder, shell::primaryScreenWidth,
             shell::primaryScreenDpi};
+}
+
+void SimulatorWin::FileCloser::operator()(std::FILE* file) const {
+    cocos2d::setLogFile(nullptr);
+    std::fclose(file);
 }
 
 SimulatorWin* SimulatorWin::getInstance() {
@@ -111,15 +154,18 @@ int SimulatorWin::run() {
     if (_project.isWriteDebugLogToFile()) {
         // A file that cannot be opened leaves the shell without one.
         _debugLog.reset(std::fopen(_project.getDebugLogFilePath().c_str(), "w"));
+        // Every engine log line from here on goes to the file as well, flushed line by line.
+        if (_debugLog) cocos2d::setLogFile(_debugLog.get());
     }
 
     const std::string projectDir = _project.getProjectDir();
-    if (!projectDir.empty() && ::chdir(projectDir.c_str()) != 0) {
+    if (checkProjectFolder(projectDir) && ::chdir(projectDir.c_str()) != 0) {
         shell::shellLog("shell: cannot change into the project folder " + projectDir);
     }
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
     files->setDefaultResourceRootPath(projectDir);
     files->setWritablePath(_project.getWritableRealPath());
+    makeWritableFolder(files->getWritablePath());
 
     const int dpi = _environment.screenDpi ? _environment.screenDpi() : kDefaultDpi;
     const float dpiScale = shell::dpiScale(dpi);

@@ -79,8 +79,10 @@ public:
     ConfigParser& getConfigParser() { return _configParser; }
 
 private:
+    // The debug log receives a copy of every engine log line while it is open: it is unhooked from the
+    // log before it is closed.
     struct FileCloser {
-        void operator()(std::FILE* file) const { std::fclose(file); }
+        void operator()(std::FILE* file) const;
     };
 
     SimulatorWin();

@@ -30,7 +30,9 @@ std::unique_ptr<SkeletonData> SkeletonJson::readSkeletonDataFile(const char* pat
         return nullptr;
     }
     rapidjson::Document document;
-    document.Parse(reinterpret_cast<const char*>(data->bytes.data()), data->bytes.size());
+    // The file comes from outside: the iterative parser keeps deep nesting off the call stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(reinterpret_cast<const char*>(data->bytes.data()),
+                                                   data->bytes.size());
     if (document.HasParseError() || !document.IsObject()) {
         _error = std::string("Invalid skeleton JSON: ") + (path != nullptr ? path : "");
         return nullptr;

@@ -3,8 +3,8 @@
 // server sends through CClientKernel, one pumped frame at a time.
 //
 // Each test starts its own server on an ephemeral port of 127.0.0.1 and ends every connection it
-// opened, so that no event of one test reaches the next. The test that leaves a connection running
-// after dropping its socket object (closeSocket) comes last: such a connection is never closed by its
+// opened, so that no event of one test reaches the next. The tests that leave a connection running
+// after dropping its socket object (closeSocket) come last: such a connection is never closed by its
 // owner and stays parked in the service for the rest of the process.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -421,6 +422,45 @@ TEST_F(ScriptSocket, RelaseSocketEndsSilentlyAndDestroysTheObject) {
     EXPECT_EQ(server.connectionCount(), 1u);
 }
 
+// The realistic case: a handler that releases its socket on every event, with several events waiting
+// in the first frame after the socket was made (as the program's first frame after its main script).
+// Every event queued before the release still reaches the handler; the later releases do nothing.
+TEST_F(ScriptSocket, AHandlerThatReleasesItsSocketOnEveryEventGetsEveryQueuedEvent) {
+    ASSERT_EQ(host.run(R"(
+        seen = {}
+        local s
+        s = CClientSocket:createSocket(function(cmd)
+            table.insert(seen, cmd:getmain() .. ',' .. cmd:getsub())
+            s:relaseSocket()
+            s:closeSocket()
+        end)
+        s:connectSocket('127.0.0.1', PORT)
+    )"),
+              "");
+    ASSERT_TRUE(server.waitForConnections(1, kWaitMs));
+    ASSERT_EQ(waitForPackets(0, 1).size(), 1u);  // the validation packet
+    LogCapture log;
+    IQuorlink* service = GetQuorlink();
+    service->SetLog(&log);
+    server.sendPacket(0, 7, 1, {1});
+    server.sendPacket(0, 7, 2, {2});
+    server.closeConnection(0);
+    // The worker posts the error event before it parks itself on the release list (and logs so): once
+    // it is parked, all four events wait in the queue. No frame runs meanwhile.
+    bool parked = false;
+    const auto deadline = std::chrono::steady_clock::now() + kWaitMs;
+    for (int round = 0; round < 200000 && !parked && std::chrono::steady_clock::now() < deadline; ++round) {
+        for (const std::string& line : log.take()) parked = parked || line == "m_pCashList push_back";
+        if (!parked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    service->SetLog(&host.kernel());
+    ASSERT_TRUE(parked) << "the connection did not end";
+    host.frame();
+    EXPECT_EQ(host.eval("table.concat(seen, ' ')"), "0,1 7,1 7,2 0,2");
+    for (int i = 0; i < 3; ++i) host.frame();
+    EXPECT_EQ(host.number("#seen"), 4);
+}
+
 // A script may keep its socket object alive past relaseSocket (by retaining it). The service deletes
 // the closed connection object; the socket must then never reach it again.
 TEST_F(ScriptSocket, ClosedSocketNeverTouchesItsDeletedConnection) {
@@ -473,4 +513,30 @@ TEST_F(ScriptSocket, CloseSocketKeepsTheEventsFlowing) {
     server.closeConnection(0);
     ASSERT_TRUE(host.pumpUntil("count('k') >= 3"));
     EXPECT_EQ(host.eval("describe('k', 3)"), "0,2,2,0,0000,code=0");
+}
+
+// Also last: the script's reference to a socket object is given back once, also in the frame the object
+// was made in, while the autorelease pool still holds it: a second relaseSocket or closeSocket finds no
+// object. Giving it back twice there would free the object under the pool (run under ASan to see it).
+// The sequences that start with closeSocket leave their connection running, as closeSocket does.
+TEST_F(ScriptSocket, TheScriptsReferenceIsGivenBackOnceInTheFrameItWasMade) {
+    const char* const sequences[] = {
+        "s:relaseSocket(); s:relaseSocket()",
+        "s:relaseSocket(); s:closeSocket(); s:relaseSocket()",
+        "s:closeSocket(); s:relaseSocket()",
+        "s:closeSocket(); s:closeSocket()",
+    };
+    for (const char* sequence : sequences) {
+        SCOPED_TRACE(sequence);
+        ASSERT_EQ(host.run(std::string("local s = CClientSocket:createSocket(function() end)\n"
+                                       "s:connectSocket('127.0.0.1', PORT)\n") +
+                           sequence +
+                           "\nafter = {nvals(s:connectSocket('127.0.0.1', PORT)), nvals(s:setwaittime(1)),"
+                           " tostring(s:closeSocket())}"),
+                  "");
+        EXPECT_EQ(host.eval("table.concat(after, ',')"), "0,0,true");
+        host.frame();  // the pool lets go of the object
+    }
+    // The two connections left running reach the server (the closed ones may end before they connect).
+    EXPECT_TRUE(server.waitForConnections(2, kWaitMs));
 }

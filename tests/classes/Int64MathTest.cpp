@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -167,6 +168,48 @@ TEST(Int64Math, Texts) {
             EXPECT_EQ(text[length], '\0');
         }
     }
+}
+
+// Decimal integer texts are read exactly and saturate; anything else is not one.
+TEST(Int64Math, DecimalTexts) {
+    struct Row {
+        const char* text;
+        bool isDecimal;
+        int64_t value;
+    };
+    const Row rows[] = {
+        {"0", true, 0},
+        {"-0", true, 0},
+        {"+17", true, 17},
+        {"9007199254740993", true, 9007199254740993LL},
+        {"9223372036854775807", true, kMax},
+        {"9223372036854775808", true, kMax},
+        {"99999999999999999999", true, kMax},
+        {"-9223372036854775808", true, kMin},
+        {"-9223372036854775809", true, kMin},
+        {"-000000000000000000000000000042", true, -42},
+        {"", false, 0},
+        {"-", false, 0},
+        {"+", false, 0},
+        {" 5", false, 0},
+        {"5 ", false, 0},
+        {"1.0", false, 0},
+        {"1e3", false, 0},
+        {"0x10", false, 0},
+        {"--1", false, 0},
+        {"12a", false, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string("\"") + r.text + "\"");
+        int64_t value = 12345;
+        EXPECT_EQ(int64math::parseDecimalInt64(r.text, std::strlen(r.text), &value), r.isDecimal);
+        EXPECT_EQ(value, r.isDecimal ? r.value : 12345);
+    }
+    int64_t value = 7;
+    EXPECT_FALSE(int64math::parseDecimalInt64(nullptr, 3, &value));
+    EXPECT_TRUE(int64math::parseDecimalInt64("123", 2, &value));  // the length bounds the text
+    EXPECT_EQ(value, 12);
+    EXPECT_FALSE(int64math::parseDecimalInt64("1\0", 2, &value));
 }
 
 }  // namespace

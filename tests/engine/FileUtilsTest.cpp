@@ -203,6 +203,25 @@ TEST_F(FileUtilsTest, WholeFileReadsAndWrites) {
     ASSERT_EQ(::chmod(at("dir").c_str(), 0755), 0);
 }
 
+// Whole-file reads take regular files only: an endless device, a pipe without a writer and a symbolic
+// link to a device give the failure result at once instead of a buffer that grows without end.
+TEST_F(FileUtilsTest, WholeFileReadsRefuseEverythingButRegularFiles) {
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", at("zero-link").c_str()), 0);
+    writeRaw(at("real"), "bytes");
+    ASSERT_EQ(::symlink(at("real").c_str(), at("real-link").c_str()), 0);
+    for (const std::string& path :
+         {std::string("/dev/zero"), std::string("/dev/null"), at("fifo"), at("zero-link")}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(fu->getDataFromFile(path).isNull());
+        ssize_t size = -1;
+        EXPECT_EQ(fu->getFileData(path, "rb", &size), nullptr);
+        EXPECT_EQ(size, 0);
+        EXPECT_EQ(fu->getStringFromFile(path), "");
+    }
+    EXPECT_EQ(fu->getStringFromFile(at("real-link")), "bytes");  // a link to a regular file is read
+}
+
 TEST_F(FileUtilsTest, PlistRoundTripWithEscapingAndNesting) {
     ValueMap inner{
         {"bytes", Value(ValueVector{Value(0), Value(0), Value(0), Value(0), Value(97), Value(-28)})},

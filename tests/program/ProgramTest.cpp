@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "DeepJson.h"
 #include "LoopbackAddresses.h"
 #include "LoopbackServer.h"
 #include "ProgramProcess.h"
@@ -278,6 +279,7 @@ TEST(Program, AMainScriptThatCannotRunLeavesTheProgramRunningUntilTheWindowClose
     };
     const Case cases[] = {
         {"missing", nullptr},
+        {"empty", "plain:"},
         {"not in the packed form", "plain:return true"},
         {"not loadable", "return (("},
         {"raising an error", "error('main script fails on purpose')\nreturn 1"},
@@ -303,6 +305,21 @@ TEST(Program, AMainScriptThatCannotRunLeavesTheProgramRunningUntilTheWindowClose
         ASSERT_TRUE(run.finish()) << run.report();
         EXPECT_TRUE(run.process.exitedNormally()) << run.report();
         EXPECT_EQ(run.process.exitCode(), 0) << run.report();
+
+        // The console tells what happened to the main script, by its full path.
+        const std::string output = run.process.output();
+        const std::string main = project.dir() + "/base/src/main.lua";
+        if (c.source == nullptr) {
+            EXPECT_NE(output.find("no main script base/src/main.lua found in the project folder " +
+                                  project.dir() + "/\n"),
+                      std::string::npos)
+                << output;
+        } else {
+            EXPECT_NE(output.find("main script " + main + "\n"), std::string::npos) << output;
+        }
+        if (c.source != nullptr && std::strcmp(c.name, "raising an error") != 0) {
+            EXPECT_NE(output.find("cannot load " + main), std::string::npos) << output;
+        }
     }
 }
 
@@ -346,38 +363,147 @@ TEST(Program, IconifyAndRestoreReachTheBackgroundCallback) {
     EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
 }
 
-// A writable path that cannot be made does not stop the program: scripts see it, their writes there
-// fail, and they can still write elsewhere.
-TEST(Program, AnUnwritableWritablePathLeavesTheProgramWorking) {
+// The writable folder is made at start with its missing parents, so that a script's file written there
+// is there afterwards (a screen capture under a relative name stands for every write under the path). A
+// folder that cannot be made is reported and does not stop the program: writes there fail, the rest works.
+TEST(Program, TheWritableFolderIsMadeAtStartOrReported) {
+    struct Case {
+        const char* name;
+        const char* writable;  // inside the project folder
+        bool made;
+        const char* message;  // the console line, after the folder's path
+    };
+    const Case cases[] = {
+        {"missing parents", "not/yet/there/w", true, "shell: made the writable folder "},
+        {"a file in the way", "blocker/w", false, "shell: cannot make the writable folder "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestProject project;
+        project.writePlain("blocker", "a file where the writable folder would go");
+        const std::string writable = project.path(c.writable);
+        project.setMain(R"(
+            local t = require "base.src.testlib"
+            local files = cc.FileUtils:getInstance()
+            local function finish()
+                t.write("./")
+                cc.Director:getInstance():endToLua()
+            end
+            local path = files:getWritablePath()
+            t.results.writable = path
+            local probe = io.open(path .. "probe", "wb")
+            t.results.canWrite = probe ~= nil
+            if probe then probe:close() end
+            captureScreenWithArea({x = 0, y = 0, width = 4, height = 4}, "saved.png", function(ok, saved)
+                t.results.saved = ok
+                t.results.path = saved
+                t.results.readBack = files:isFileExist(saved)
+                finish()
+            end)
+            t.everyFrame(function(_, frame)
+                if frame < 1200 then return false end
+                t.results.timeout = true
+                finish()
+                return true
+            end)
+        )");
+        ProgramRun run(project,
+                       {"-workdir", project.dir(), "-writable-path", writable, "-resolution", "320x200"});
+        ASSERT_TRUE(run.finish()) << run.report();
+        EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+        const std::string line = c.message + writable + "/" + (c.made ? "\n" : ": Not a directory\n");
+        EXPECT_NE(run.process.output().find(line), std::string::npos) << run.report();
+
+        rapidjson::Document results;
+        ASSERT_TRUE(project.readResults(&results, project.path("results.json"))) << run.report();
+        const std::string made = c.made ? "true" : "false";
+        EXPECT_EQ(member(results, "timeout"), "<missing>");
+        EXPECT_EQ(member(results, "writable"), writable + "/");
+        EXPECT_EQ(member(results, "canWrite"), made);
+        EXPECT_EQ(member(results, "saved"), made) << run.report();
+        EXPECT_EQ(member(results, "path"), writable + "/saved.png");
+        EXPECT_EQ(member(results, "readBack"), made);
+        EXPECT_EQ(std::filesystem::is_regular_file(writable + "/saved.png"), c.made);
+    }
+}
+
+// A script's print is a line of the engine's log: in the console and, with -write-debug-log, in
+// debug.log, between the engine's lines before it (the main script's name) and after it (the error
+// the script raises next).
+TEST(Program, ScriptPrintsJoinTheEngineLogAndTheDebugLog) {
     TestProject project;
-    project.writePlain("blocker", "a file where the writable folder would go");
-    const std::string writable = project.path("blocker/w");
     project.setMain(R"(
         local t = require "base.src.testlib"
-        local path = cc.FileUtils:getInstance():getWritablePath()
-        t.results.writable = path
-        t.results.canWrite = io.open(path .. "probe", "wb") ~= nil
-        t.results.wroteThere = t.write() == true
-        t.everyFrame(function()
-            t.write("./")
-            cc.Director:getInstance():endToLua()
-            return true
-        end)
+        t.everyFrame(function() t.finish(); return true end)
+        print("script line", 42, nil, true, setmetatable({}, {__tostring = function() return "object" end}))
+        print()
+        error("after the print")
     )");
-    ProgramRun run(project,
-                   {"-workdir", project.dir(), "-writable-path", writable, "-resolution", "320x200"});
+    std::vector<std::string> arguments = project.arguments();
+    arguments.push_back("-write-debug-log");
+    ProgramRun run(project, arguments);
     ASSERT_TRUE(run.finish()) << run.report();
     EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
-    rapidjson::Document results;
-    ASSERT_TRUE(project.readResults(&results, project.path("results.json"))) << run.report();
-    EXPECT_EQ(member(results, "writable"), writable + "/");
-    EXPECT_EQ(member(results, "canWrite"), "false");
-    EXPECT_EQ(member(results, "wroteThere"), "false");
+
+    const std::string before = "AppDelegate: main script " + project.dir() + "/base/src/main.lua\n";
+    const std::string printed = "script line\t42\tnil\ttrue\tobject\n\n";
+    const std::string after = "[LUA ERROR] ";
+    const std::string debugLog = test_support::readFile(project.path("debug.log"));
+    for (const std::string& text : {run.process.output(), debugLog}) {
+        const size_t line = text.find(printed);
+        ASSERT_NE(line, std::string::npos) << text;
+        EXPECT_NE(text.rfind(before, line), std::string::npos) << text;
+        EXPECT_NE(text.find(after, line), std::string::npos) << text;
+        EXPECT_NE(text.find("after the print", line), std::string::npos) << text;
+    }
+    EXPECT_NE(debugLog.find("project folder: " + project.dir() + "/\n"), std::string::npos) << debugLog;
+}
+
+// A -workdir that is no folder, or one without a main script, is named, and so is the main script that
+// runs instead (the demo beside the program, which ends itself after a few frames here).
+TEST(Program, AProjectFolderWithoutAMainScriptIsReported) {
+    TestProject project;
+    project.writePlain("a-file", "not a folder");
+    const std::string demo =
+        std::filesystem::path(programPath()).parent_path().string() + "/base/src/main.lua";
+    struct Case {
+        const char* name;
+        std::string workdir;
+        const char* problem;  // what the shell says of the folder, or null
+    };
+    const Case cases[] = {
+        {"empty folder", project.dir(), nullptr},
+        {"missing folder", project.path("missing"), " does not exist"},
+        {"a file", project.path("a-file"), " is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run(
+            project, {"-workdir", c.workdir, "-writable-path", project.writable(), "-resolution", "320x200"},
+            {{"VELMORA_DEMO_FRAMES", "3"},
+             {"VELMORA_DEMO_PORT", std::to_string(quorlink_test::closedLoopbackPort())}});
+        ASSERT_TRUE(run.finish()) << run.report();
+        EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+        const std::string output = run.process.output();
+        if (c.problem != nullptr) {
+            EXPECT_NE(output.find("shell: the project folder " + c.workdir + "/" + c.problem),
+                      std::string::npos)
+                << output;
+        }
+        EXPECT_NE(
+            output.find("no main script base/src/main.lua found in the project folder " + c.workdir + "/\n"),
+            std::string::npos)
+            << output;
+        EXPECT_NE(output.find("main script " + demo + " (found in the search paths)\n"), std::string::npos)
+            << output;
+    }
 }
 
 // config.json: missing or broken gives the shell's defaults with a message; its asset key, when valid,
-// is the key the scripts are read with; an invalid one is reported and the built-in key stays.
+// is the key the scripts are read with; an invalid one is reported and the built-in key stays. A file
+// nested a million levels deep is read without recursion by both readers of it.
 TEST(Program, ConfigJsonIsReadOrReplacedByDefaults) {
+    const std::string deepConfig = test_support::objectWithNestedArrays("levels");
     struct Case {
         const char* name;
         const char* config;   // null: no config.json
@@ -389,6 +515,7 @@ TEST(Program, ConfigJsonIsReadOrReplacedByDefaults) {
         {"not JSON", "{ this is not json", nullptr, "using the shell's defaults"},
         {"with an asset key", R"({"asset_key": "k3Y-of-16-chars!"})", "k3Y-of-16-chars!", "project folder:"},
         {"with a bad asset key", R"({"asset_key": "short"})", nullptr, "\"asset_key\" must be"},
+        {"nested a million levels deep", deepConfig.c_str(), nullptr, "project folder:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("config.json ") + c.name);
@@ -459,9 +586,10 @@ TEST(Program, WithoutArgumentsItRunsTheDemoBesideItself) {
     ASSERT_GT(width, 0);
 
     TestProject scratch;  // only for the log file
-    // The demo tries its server on a loopback port where nothing listens, and ends after a few frames.
+    // The demo tries its server on a loopback port where nothing listens, and ends after 300 frames: past
+    // its first four-second lap, when the circling picture's action starts again.
     ProgramRun run(scratch, {},
-                   {{"VELMORA_DEMO_FRAMES", "5"},
+                   {{"VELMORA_DEMO_FRAMES", "300"},
                     {"VELMORA_DEMO_PORT", std::to_string(quorlink_test::closedLoopbackPort())}});
     ASSERT_TRUE(run.finish()) << run.report();
     EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
@@ -473,7 +601,9 @@ TEST(Program, WithoutArgumentsItRunsTheDemoBesideItself) {
         << output;
     EXPECT_NE(output.find("demo: QR code of tcp://127.0.0.1:"), std::string::npos) << output;
     EXPECT_NE(output.find("demo: first frame"), std::string::npos) << output;
-    EXPECT_NE(output.find("demo: ending after 5 frames"), std::string::npos) << output;
+    EXPECT_NE(output.find("demo: ending after 300 frames"), std::string::npos) << output;
+    // A normal run prints no warning of the engine.
+    EXPECT_EQ(output.find("refused"), std::string::npos) << output;
 }
 
 }  // namespace

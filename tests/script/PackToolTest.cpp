@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "DeepJson.h"
 #include "TestScriptHost.h"
 #include "TempFolder.h"
 #include "lua/AssetCodec.h"
@@ -113,6 +114,25 @@ TEST_F(PackToolTest, PacksOneFileAndHonoursTheConfigKey) {
     EXPECT_NE(bad.status, 0);
     EXPECT_EQ(bad.err.find("my-secret"), std::string::npos) << "the key is never printed";
     EXPECT_FALSE(std::filesystem::exists(work / "never.lua"));
+}
+
+// Config files nested far deeper than a call stack can follow are read without recursion: an object with
+// a deep member packs under the default key, a deep array is refused as not an object.
+TEST_F(PackToolTest, DeeplyNestedConfigFilesAreReadWithoutRecursion) {
+    writeFile(work / "one.lua", "return 5");
+    writeFile(work / "deep-member.json", test_support::objectWithNestedArrays("levels"));
+    writeFile(work / "deep-array.json", test_support::nestedJsonArrays());
+    writeFile(work / "deep-unclosed.json", std::string(test_support::kDeepJsonLevels, '['));
+
+    const Outcome member =
+        pack(scratch, {"--config", work / "deep-member.json", work / "one.lua", work / "a.lua"});
+    EXPECT_EQ(member.status, 0) << member.err;
+    EXPECT_EQ(decodeFile(work / "a.lua"), "return 5");
+    for (const char* name : {"deep-array.json", "deep-unclosed.json"}) {
+        const Outcome refused = pack(scratch, {"--config", work / name, work / "one.lua", work / "b.lua"});
+        EXPECT_NE(refused.status, 0) << name;
+        EXPECT_NE(refused.err.find("not a JSON object"), std::string::npos) << name << ": " << refused.err;
+    }
 }
 
 TEST_F(PackToolTest, RefusalsAndErrors) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "DeepJson.h"
 #include "TestScriptHost.h"
 #include "SpineFileReader.h"
 #include "TempFolder.h"
@@ -122,6 +123,21 @@ TEST_F(SpineReaderTest, SkeletonReadersReportUnreadableFiles) {
         EXPECT_FALSE(binary.readSkeletonDataFile(path.c_str()));
         EXPECT_EQ(binary.getError(), "Unable to read skeleton file: " + path);
     }
+}
+
+// Skeleton files nested far deeper than a call stack can follow are parsed without recursion.
+TEST_F(SpineReaderTest, DeeplyNestedSkeletonJsonIsReadWithoutRecursion) {
+    writePackedText(folder / "deep-bones.json", test_support::objectWithNestedArrays("bones"));
+    writePackedText(folder / "deep-array.json", test_support::nestedJsonArrays());
+
+    spine::SkeletonJson json;
+    const auto data = json.readSkeletonDataFile((folder / "deep-bones.json").c_str());
+    ASSERT_TRUE(data) << json.getError();
+    EXPECT_TRUE(data->boneNames.empty());
+
+    const std::string path = folder / "deep-array.json";
+    EXPECT_FALSE(json.readSkeletonDataFile(path.c_str()));
+    EXPECT_EQ(json.getError(), "Invalid skeleton JSON: " + path);
 }
 
 }  // namespace

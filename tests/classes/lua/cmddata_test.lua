@@ -51,6 +51,7 @@ local pushCases = {
     { "pushscore -1", "pushscore", -1, "FF FF FF FF FF FF FF FF" },
     { "pushscore 2^63 wraps", "pushscore", 2 ^ 63, "00 00 00 00 00 00 00 80" },
     { "pushscore numeric text", "pushscore", "258", "02 01 00 00 00 00 00 00" },
+    { "pushscore decimal text exact", "pushscore", "9223372036854775807", "FF FF FF FF FF FF FF 7F" },
     { "pushscore NaN", "pushscore", 0 / 0, "00 00 00 00 00 00 00 00" },
 }
 for _, case in ipairs(pushCases) do

@@ -23,6 +23,25 @@ do
     same(text(Integer64.new(-1e19)), "8446744073709551616", "below the range wraps modulo 2^64")
     same(text(Integer64.new(2 ^ 64 + 2 ^ 12)), "4096", "above 2^64 wraps")
     same(text(Integer64.new(1e300)), "0", "1e300 is a multiple of 2^64")
+    -- Decimal integer texts are exact and saturate; other numeric texts keep going through a number.
+    local texts = {
+        { "9223372036854775807", "9223372036854775807" },
+        { "99999999999999999999", "9223372036854775807" },
+        { "-9223372036854775808", "-9223372036854775808" },
+        { "-99999999999999999999", "-9223372036854775808" },
+        { "+9007199254740993", "9007199254740993" },
+        { "0x10", "16" },
+        { " 12 ", "12" },
+        { "1e3", "1000" },
+        { "12.9", "12" },
+    }
+    for _, case in ipairs(texts) do
+        same(text(Integer64.new(case[1])), case[2], "new(\"" .. case[1] .. "\")")
+        local x = I(0)
+        x:setvalue(case[1])
+        same(text(x), case[2], "setvalue(\"" .. case[1] .. "\")")
+    end
+    same(text(I(1) + "9223372036854775807"), "1", "a text operand of a metamethod still counts 0")
 end
 
 -- Arithmetic metamethods: {expression, expected decimal text}.
@@ -149,6 +168,7 @@ do
     local comparisons = {
         { "more", 1, false }, { "less", 1, true }, { "moreex", -1, true }, { "lessex", -2, false },
         { "more", -2, true }, { "less", MIN, false }, { "moreex", "0", false }, { "lessex", I(-1), true },
+        { "less", "9223372036854775807", true }, { "more", "-9223372036854775809", true },
     }
     for _, case in ipairs(comparisons) do
         local method, operand, expected = case[1], case[2], case[3]

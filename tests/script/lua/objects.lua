@@ -26,6 +26,21 @@ test_native.frame()
 assert(select("#", child:getName()) == 0, "the child went with the frame's pool")
 assert(select("#", found:getName()) == 0)
 
+-- A script gives back only the references it took: a release beyond its retains is refused, so the
+-- object that the pool (or a parent, or the Director) still holds is not freed under it.
+local held = cc.Node.create()
+held:retain()
+held:retain()
+held:release()
+held:release()
+held:release()                           -- refused: both retains were given back
+held:release()                           -- refused
+assert(held:getReferenceCount() == 1, "only the pool's reference is left")
+cc.Director:getInstance():release()      -- refused: the script never retained the Director
+assert(cc.Director:getInstance():getReferenceCount() >= 1)
+test_native.frame()                      -- the pool lets go of the node: no double release
+assert(select("#", held:getName()) == 0, "the node went with the frame's pool")
+
 -- Methods called on other kinds of values return nothing.
 assert(select("#", cc.Node.getName(42)) == 0)
 assert(select("#", cc.Node.getName(cc.Director:getInstance())) == 0)

@@ -40,7 +40,10 @@ function stage.build()
     local lap = CirCleBy:create(LAP_SECONDS, { x = cx, y = cy }, radius)
     lap:retain()
     mover:runAction(lap)
+    -- An interval action ends a frame after its duration (its first step only starts the clock), so
+    -- when the next lap is due the last one may still be running: stop it before running it again.
     director:getScheduler():scheduleScriptFunc(function()
+      mover:stopAllActions()
       mover:runAction(lap)
     end, LAP_SECONDS, false)
   end
