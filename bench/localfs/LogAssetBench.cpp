@@ -17,6 +17,7 @@
 #include <string>
 #include <time.h>
 
+#include "CalendarTime.h"
 #include "LogAsset.h"
 #include "LogFile.h"
 #include "LuaChunks.h"
@@ -30,14 +31,7 @@ const char kRecord[] =
     "{\"event\":\"battle_end\",\"room\":1207,\"seat\":3,\"score\":[120,-40,35,0],\"ok\":true}";
 
 std::tm pinnedClock() {
-    std::tm when{};
-    when.tm_year = 2026 - 1900;
-    when.tm_mon = 0;
-    when.tm_mday = 2;
-    when.tm_hour = 10;
-    when.tm_min = 30;
-    when.tm_sec = 15;
-    return when;
+    return test_support::calendarTime(2026, 1, 2, 10, 30, 15);
 }
 
 const test_support::TempFolder& folder() {

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "CalendarTime.h"
 #include "LogAsset.h"
 #include "LuaChunks.h"
 #include "TempFolder.h"
@@ -21,14 +22,7 @@ namespace {
 using test_support::TempFolder;
 
 std::tm fixedClock() {
-    std::tm when{};
-    when.tm_year = 2021 - 1900;
-    when.tm_mon = 7;
-    when.tm_mday = 15;
-    when.tm_hour = 9;
-    when.tm_min = 3;
-    when.tm_sec = 7;
-    return when;
+    return test_support::calendarTime(2021, 8, 15, 9, 3, 7);
 }
 
 int waitLogIdle(lua_State* L) {
@@ -42,21 +36,8 @@ std::string runTestScript(const std::string& name, const TempFolder& folder) {
     lua_register(L, "waitLogIdle", waitLogIdle);
     lua_pushstring(L, folder.path().c_str());
     lua_setglobal(L, "TEST_FOLDER");
-    const std::string harness =
-        test_support::readFile(std::string(CLASSES_TEST_SOURCE_DIR) + "/lua/harness.lua");
-    const std::string script = test_support::readFile(std::string(LOCALFS_TEST_SOURCE_DIR) + "/lua/" + name);
-    if (harness.empty() || script.empty()) return "cannot read " + name;
-    std::string report = test_support::runChunk(L, harness, "@harness.lua");
-    if (report.empty()) report = test_support::runChunk(L, script, "@" + name);
-    lua_getglobal(L, "TEST_FAILURES");
-    const size_t count = lua_objlen(L, -1);
-    for (size_t i = 1; i <= count; ++i) {
-        lua_rawgeti(L, -1, static_cast<int>(i));
-        report += std::string(report.empty() ? "" : "\n") + lua_tostring(L, -1);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return report;
+    return test_support::runHarnessScript(L, std::string(CLASSES_TEST_SOURCE_DIR) + "/lua/harness.lua",
+                                          std::string(LOCALFS_TEST_SOURCE_DIR) + "/lua/" + name);
 }
 
 class LocalScripts : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "CalendarTime.h"
 #include "LogAsset.h"
 #include "TempFolder.h"
 
@@ -48,13 +49,7 @@ struct TestClock {
     }
     void set(int year, int month, int day, int hour, int minute, int second) {
         std::lock_guard<std::mutex> lock(mutex);
-        now = std::tm{};
-        now.tm_year = year - 1900;
-        now.tm_mon = month - 1;
-        now.tm_mday = day;
-        now.tm_hour = hour;
-        now.tm_min = minute;
-        now.tm_sec = second;
+        now = test_support::calendarTime(year, month, day, hour, minute, second);
     }
     void hold(bool on) {
         std::lock_guard<std::mutex> lock(mutex);

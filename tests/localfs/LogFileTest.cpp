@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "CalendarTime.h"
 #include "LogFile.h"
 
 namespace {
@@ -106,13 +107,7 @@ TEST(LogFile, DeepNestingIsBoundedInRecordsAndFiles) {
 }
 
 TEST(LogFile, FolderAndTimeTextsUseTheLocalCalendarFields) {
-    std::tm when{};
-    when.tm_year = 2021 - 1900;
-    when.tm_mon = 7;
-    when.tm_mday = 15;
-    when.tm_hour = 9;
-    when.tm_min = 3;
-    when.tm_sec = 7;
+    const std::tm when = test_support::calendarTime(2021, 8, 15, 9, 3, 7);
     EXPECT_EQ(log_file::minuteFolder("/base", when), "/base/log/2021-08-15/09-03");
     EXPECT_EQ(log_file::minuteFolder("rel/", when), "rel//log/2021-08-15/09-03");
     EXPECT_EQ(log_file::logTime(when), "2021/08/15 09:03:07");

@@ -1,5 +1,6 @@
 # The shared support of the tests, benchmarks and fuzz targets:
-#   velmora_test_files   TempFolder.h: temporary folders and whole-file reads and writes (header-only)
+#   velmora_test_files   TempFolder.h: temporary folders and whole-file reads and writes;
+#                        CalendarTime.h: pinned local times (header-only)
 #   velmora_script_host  the process's one Lua state started as the program starts it, plus Lua helpers
 # Included by this folder's CMakeLists.txt, and by benchmark and fuzz folders for builds without the
 # tests; the first include defines the targets.
