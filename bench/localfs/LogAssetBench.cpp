@@ -2,15 +2,14 @@
 // and rewrites the whole file:
 //   BM_LogRecord/record:N  one record handled when the file already holds N - 1 records: the script's
 //                          call, the worker's start, and the file's read, parse and rewrite, until idle
-//   BM_ScriptCall/record:N the script call log:logData(...) alone, at the same file sizes, in the
-//                          calling thread's CPU time: on a busy machine the worker it starts may take
-//                          the caller's core for a while, which is not the call's own cost
+//   BM_ScriptCall/record:N the script call log:logData(...) alone, at the same file sizes
 // Each family's record:1 run is the reference of its ratio ("vs_record1"): the record's cost grows with
-// the file, the script call's must not. The worker's clock is pinned, so all records fall into one
-// minute; the file is put back to N - 1 records before each timed record.
+// the file, the script call's must not. Times are CPU times (the whole process's for a record, the
+// calling thread's for a call), so that waiting for a busy machine's cores is not counted as the work.
+// The worker's clock is pinned, so all records fall into one minute; the file is put back to N - 1
+// records before each timed record.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -69,13 +68,9 @@ lua_State* scriptState() {
     return L;
 }
 
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double threadCpuSeconds() {
+double cpuSeconds(clockid_t clock) {
     timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    ::clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
@@ -86,13 +81,13 @@ void runRecords(benchmark::State& state, bool callOnly) {
     const std::string before = fileWith(static_cast<int>(state.range(0)) - 1);
     for (auto _ : state) {
         test_support::writeFile(logFilePath(), before);
-        const double wallStart = wallSeconds();
-        const double cpuStart = threadCpuSeconds();
+        const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         lua_getglobal(L, "logOne");
         lua_call(L, 0, 0);
-        if (callOnly) state.SetIterationTime(threadCpuSeconds() - cpuStart);
+        if (callOnly) state.SetIterationTime(cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart);
         if (!log->waitForIdle(10)) state.SkipWithError("the log writer did not finish");
-        if (!callOnly) state.SetIterationTime(wallSeconds() - wallStart);
+        if (!callOnly) state.SetIterationTime(cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart);
     }
     if (test_support::readFile(logFilePath()) != fileWith(static_cast<int>(state.range(0)))) {
         state.SkipWithError("the file does not hold the expected records");
