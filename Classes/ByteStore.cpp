@@ -1,5 +1,6 @@
 #include "ByteStore.h"
 
+#include "SystemCalls.h"
 #include "base/FileUtils.h"
 #include "base/Plist.h"
 
@@ -18,7 +19,7 @@ std::string storePath(const std::string& fileName) {
     if (joined.empty() || joined.back() != '/') joined += '/';
     joined += fileName;
     const std::string resolved = files->fullPathForFilename(joined);
-    return resolved.empty() ? joined : resolved;
+    return resolved.empty() ? pathFromWorkingDirectory(joined) : resolved;
 }
 
 cocos2d::ValueVector encodeValue(const std::string& value) {

@@ -17,7 +17,8 @@
 namespace byte_store {
 
 /// The file of the store `fileName`: the writable path, "/" unless it already ends so, the name;
-/// resolved with FileUtils::fullPathForFilename (the joined text itself when that finds nothing).
+/// resolved with FileUtils::fullPathForFilename; when that finds nothing, the joined text (taken from
+/// the working directory when it is relative), where a save creates the file.
 std::string storePath(const std::string& fileName);
 
 /// The array kept for `value`: empty for an empty text, else four zeros and one signed byte per byte.

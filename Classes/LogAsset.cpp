@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "LogFile.h"
+#include "SystemCalls.h"
 #include "base/FileUtils.h"
 
 bool LogAsset::s_bWorkerRunning = false;
@@ -96,7 +97,7 @@ void LogAsset::run() {
         }
 
         const std::tm now = clock();
-        const std::string minute = log_file::minuteFolder(folder, now);
+        const std::string minute = pathFromWorkingDirectory(log_file::minuteFolder(folder, now));
         if (!files->isDirectoryExist(minute)) files->createDirectory(minute);
         const std::string path = minute + "/data.log";
 

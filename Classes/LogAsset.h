@@ -3,8 +3,8 @@
 // LogAsset: the process's one writer of JSON log files. Scripts hand it texts; a single worker thread
 // writes them later, one at a time and in call order, into "data.log" of the minute folder
 // <folder>/log/YYYY-MM-DD/HH-MM of the local time at which the worker handles each record (LogFile.h
-// gives the file's content). Every record reads, extends and rewrites its minute's file whole; a new
-// minute starts a new file.
+// gives the file's content). A relative folder is taken from the working directory. Every record reads,
+// extends and rewrites its minute's file whole; a new minute starts a new file.
 //
 //   main thread (scripts)                     worker (at most one at a time)
 //   logData -> enqueue: append under m_mutex  take the oldest task under m_mutex, with a copy of the

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <thread>
@@ -20,6 +21,13 @@ TimeOfDay localTimeOfDay() {
 int64_t currentTimeMillis() {
     const TimeOfDay now = localTimeOfDay();
     return now.seconds * 1000 + now.microseconds / 1000;
+}
+
+std::string pathFromWorkingDirectory(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char buffer[4096];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) return path;
+    return std::string(buffer) + "/" + path;
 }
 
 bool openFileManager(const std::string& text) {

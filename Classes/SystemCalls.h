@@ -19,6 +19,11 @@ TimeOfDay localTimeOfDay();
 /// Milliseconds since 1970-01-01 00:00 UTC: seconds x 1000 + microseconds / 1000.
 int64_t currentTimeMillis();
 
+/// The path itself when it is absolute (or empty); else the working directory, "/" and the path.
+/// FileUtils looks relative names up among the resource folders but creates and writes them under the
+/// working directory; taking such a name from the working directory first makes both mean one file.
+std::string pathFromWorkingDirectory(const std::string& path);
+
 /// Opens `text` (a folder, for instance) in the desktop's file manager: xdg-open is started without a
 /// shell, with the text as its one argument, and reaped by a detached thread when it ends. The text
 /// reaches the program unchanged, so nothing in it is read as a command. False when it could not be

@@ -2,8 +2,10 @@
 // files read as the store defines, and the file the program writes is a property list that another
 // reader (python3's plistlib) reads as the documented arrays of signed bytes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "ByteStore.h"
@@ -78,6 +80,21 @@ TEST_F(ByteStore, KeysOfOneFileStayApartAndASaveReplacesOnlyItsKey) {
     EXPECT_EQ(byte_store::read("keys", "first"), "uno");
     EXPECT_EQ(byte_store::read("keys", "second"), "two");
     EXPECT_EQ(byte_store::storePath("keys"), folder / "keys");
+}
+
+TEST_F(ByteStore, ARelativeWritablePathIsTakenFromTheWorkingDirectory) {
+    char buffer[4096];
+    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
+    const std::string cwd = buffer;
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    std::filesystem::create_directory("relative");
+    files->setWritablePath("relative");
+    const bool saved = byte_store::save("store", "k", "v1") && byte_store::save("store", "k2", "v2");
+    const std::string first = byte_store::read("store", "k");
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(first, "v1");
+    EXPECT_TRUE(std::filesystem::exists(folder / "relative/store"));
 }
 
 TEST_F(ByteStore, AnotherPropertyListReaderSeesSignedBytesAfterFourZeros) {

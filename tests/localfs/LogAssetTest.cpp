@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -185,6 +186,20 @@ TEST_F(LogAssetTest, AnUnwritableFolderLosesOnlyItsRecords) {
     log->logData("kept", false);
     ASSERT_TRUE(log->waitForIdle(kDeadlineSeconds));
     EXPECT_EQ(test_support::readFile(folder / "log/2021-08-15/09-03/data.log"), "[\n    \"kept\"\n]");
+}
+
+TEST_F(LogAssetTest, ARelativeFolderIsTakenFromTheWorkingDirectory) {
+    char buffer[4096];
+    ASSERT_NE(::getcwd(buffer, sizeof buffer), nullptr);
+    const std::string cwd = buffer;
+    ASSERT_EQ(::chdir(folder.path().c_str()), 0);
+    log->init("relative", true, false);
+    log->logData("one", false);
+    log->logData("two", false);
+    const bool idle = log->waitForIdle(kDeadlineSeconds);
+    ASSERT_EQ(::chdir(cwd.c_str()), 0);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(test_support::readFile(folder / "relative/log/2021-08-15/09-03/data.log"), "[\"one\",\"two\"]");
 }
 
 size_t threadCount() {
