@@ -9,7 +9,9 @@
 #include "LuaClientSocket.h"
 #include "LuaCmdData.h"
 #include "LuaImageFunctions.h"
+#include "LuaGlobalFunctions.h"
 #include "LuaInteger64.h"
+#include "LuaLogAsset.h"
 #include "LuaMd5.h"
 #include "LuaQrNode.h"
 #include "LuaScreenCapture.h"
@@ -28,13 +30,22 @@ const luaL_Reg kPreloadedModules[] = {
 const luaL_Reg kGlobalFunctions[] = {
     {"checkData", lua_checkData},                                        // 1
     {"md5", lua_md5},                                                    // 2
+    {"readByDecrypt", lua_readByDecrypt},                                // 3
+    {"saveByEncrypt", lua_saveByEncrypt},                                // 4
     {"loadImageByte", lua_loadImageByte},                                // 5
     {"cleanImageByte", lua_cleanImageByte},                              // 6
     {"setbackgroundcallback", lua_setbackgroundcallback},                // 9
     {"removebackgroundcallback", lua_removebackgroundcallback},          // 10
+    {"onUpDateBaseApp", lua_onUpDateBaseApp},                            // 11
+    {"createDirectory", lua_createDirectory},                            // 12
+    {"removeDirectory", lua_removeDirectory},                            // 13
+    {"currentTime", lua_currentTime},                                    // 14
     {"createSpriteWithBMPFile", lua_createSpriteWithBMPFile},            // 15
     {"createSpriteFrameWithBMPFile", lua_createSpriteFrameWithBMPFile},  // 16
     {"reSizeGivenFile", lua_reSizeGivenFile},                            // 17
+    {"nativeMessageBox", lua_nativeMessageBox},                          // 18
+    {"isDebug", lua_isDebug},                                            // 19
+    {"containEmoji", lua_containEmoji},                                  // 20
     {"convertToGraySprite", lua_convertToGraySprite},                    // 21
     {"convertToNormalSprite", lua_convertToNormalSprite},                // 22
     {nullptr, nullptr},
@@ -73,6 +84,7 @@ int registerCustomLuaFunctions() {
     registerCmdData();
     registerInteger64();
     registerClientSocket();
+    registerLogAsset();
     registerCircleBy();
     registerQrNode();
     registerScreenCapture(L);

@@ -49,19 +49,7 @@ lua_State* startHost() {
 std::string runTestScript(const std::string& name) {
     lua_State* L = startHost();
     const std::string dir = std::string(CLASSES_TEST_SOURCE_DIR) + "/lua/";
-    const std::string harness = test_support::readFile(dir + "harness.lua");
-    const std::string script = test_support::readFile(dir + name);
-    if (harness.empty() || script.empty()) return "cannot read " + name;
-    std::string report = test_support::runChunk(L, harness, "@harness.lua");
-    if (report.empty()) report = test_support::runChunk(L, script, "@" + name);
-    lua_getglobal(L, "TEST_FAILURES");
-    const size_t count = lua_objlen(L, -1);
-    for (size_t i = 1; i <= count; ++i) {
-        lua_rawgeti(L, -1, static_cast<int>(i));
-        report += std::string(report.empty() ? "" : "\n") + lua_tostring(L, -1);
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
+    const std::string report = test_support::runHarnessScript(L, dir + "harness.lua", dir + name);
     cocos2d::Director::getInstance()->mainLoop(1.0f / 60);  // what the script made goes with the frame
     return report;
 }

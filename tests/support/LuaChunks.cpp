@@ -1,5 +1,7 @@
 #include "LuaChunks.h"
 
+#include "TempFolder.h"
+
 namespace test_support {
 
 namespace {
@@ -35,6 +37,24 @@ std::string runChunk(lua_State* L, const std::string& source, const std::string&
     }
     lua_settop(L, top);
     return error;
+}
+
+std::string runHarnessScript(lua_State* L, const std::string& harnessPath, const std::string& scriptPath) {
+    const std::string harness = readFile(harnessPath);
+    const std::string script = readFile(scriptPath);
+    const std::string name = scriptPath.substr(scriptPath.find_last_of('/') + 1);
+    if (harness.empty() || script.empty()) return "cannot read " + name;
+    std::string report = runChunk(L, harness, "@harness.lua");
+    if (report.empty()) report = runChunk(L, script, "@" + name);
+    lua_getglobal(L, "TEST_FAILURES");
+    const size_t count = lua_objlen(L, -1);
+    for (size_t i = 1; i <= count; ++i) {
+        lua_rawgeti(L, -1, static_cast<int>(i));
+        report += std::string(report.empty() ? "" : "\n") + lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return report;
 }
 
 std::string evalText(lua_State* L, const std::string& expression) {

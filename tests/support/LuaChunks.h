@@ -16,6 +16,12 @@ namespace test_support {
 std::string runChunk(lua_State* L, const std::string& source, const std::string& chunkName,
                      bool mustReturnTrue = false);
 
+/// Runs a test harness and then a test script that records its failed checks in the global table
+/// TEST_FAILURES (the harness defines it) instead of raising them. Answers the load or run error of
+/// either file, then every recorded failure, one a line; empty when all passed. `scriptPath` names the
+/// chunk by its file name.
+std::string runHarnessScript(lua_State* L, const std::string& harnessPath, const std::string& scriptPath);
+
 /// tostring of a Lua expression; "<error: message>" when it raises an error.
 std::string evalText(lua_State* L, const std::string& expression);
 

@@ -1,0 +1,107 @@
+#include "DirectoryTree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "base/FileUtils.h"
+
+namespace {
+
+// An open file descriptor that closes itself.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : _fd(fd) {}
+    ~Descriptor() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return _fd; }
+    int release() {
+        const int fd = _fd;
+        _fd = -1;
+        return fd;
+    }
+
+private:
+    int _fd;
+};
+
+// Enters a folder: a handle that names it without reading it (like a working directory, it needs only the
+// search right). Never through a symbolic link in the last step.
+int enterFolder(int parentFd, const char* name) {
+    return ::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The names in the folder, read whole before anything is removed; false when it cannot be listed.
+bool listFolder(int folderFd, std::vector<std::string>* names) {
+    Descriptor listFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listFd.get() < 0) return false;
+    DIR* listing = ::fdopendir(listFd.get());
+    if (listing == nullptr) return false;
+    listFd.release();  // the listing owns it now
+    while (const dirent* entry = ::readdir(listing)) names->emplace_back(entry->d_name);
+    ::closedir(listing);
+    return true;
+}
+
+bool removeContentsAt(int folderFd, const std::string& shownPath) {
+    std::vector<std::string> names;
+    if (!listFolder(folderFd, &names)) return false;
+    for (const std::string& name : names) {
+        if (name[0] == '.') continue;  // ".", ".." and dot-named entries stay
+        const std::string joined = shownPath + "/" + name;
+        if (joined.size() > kMaxWalkPath) continue;  // beyond what the walk names: left in place
+        struct stat info;
+        const bool isFolder =
+            ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        if (isFolder) {
+            Descriptor sub(enterFolder(folderFd, name.c_str()));
+            if (sub.get() < 0) {
+                std::printf("chdir failed: %s\n", joined.c_str());
+            } else {
+                removeContentsAt(sub.get(), joined);  // what stays there keeps the folder; that is all
+            }
+            std::printf("remove dir: %s\n", joined.c_str());
+            ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(folderFd, name.c_str(), 0);
+            std::printf("remove file: %s\n", joined.c_str());
+        }
+    }
+    return true;
+}
+
+// The path without trailing separators ("/" stays "/"), so that joined paths have one separator.
+std::string withoutTrailingSlash(const std::string& path) {
+    size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') --end;
+    return path.substr(0, end);
+}
+
+}  // namespace
+
+bool makeDirectory(const std::string& path) {
+    return cocos2d::FileUtils::getInstance()->createDirectory(path);
+}
+
+bool removeDirectoryContents(const std::string& path) {
+    const std::string folder = withoutTrailingSlash(path);
+    Descriptor folderFd(enterFolder(AT_FDCWD, folder.c_str()));
+    if (folderFd.get() < 0) {
+        std::printf("chdir failed: %s\n", path.c_str());
+        return true;
+    }
+    return removeContentsAt(folderFd.get(), folder);
+}
+
+bool removeDirectoryTree(const std::string& path) {
+    if (!removeDirectoryContents(path)) return false;
+    ::rmdir(withoutTrailingSlash(path).c_str());  // stays when something inside stayed
+    return true;
+}
