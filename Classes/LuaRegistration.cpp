@@ -6,6 +6,8 @@
 #include "LuaCircleBy.h"
 #include "LuaClientSocket.h"
 #include "LuaCmdData.h"
+#include "LuaCurlAsset.h"
+#include "LuaFileTasks.h"
 #include "LuaImageFunctions.h"
 #include "LuaInteger64.h"
 #include "LuaScreenCapture.h"
@@ -25,6 +27,8 @@ const luaL_Reg kGlobalFunctions[] = {
     {"checkData", lua_checkData},                                        // 1
     {"loadImageByte", lua_loadImageByte},                                // 5
     {"cleanImageByte", lua_cleanImageByte},                              // 6
+    {"downFileAsync", lua_downFileAsync},                                // 7
+    {"unZipAsync", lua_unZipAsync},                                      // 8
     {"setbackgroundcallback", lua_setbackgroundcallback},                // 9
     {"removebackgroundcallback", lua_removebackgroundcallback},          // 10
     {"createSpriteWithBMPFile", lua_createSpriteWithBMPFile},            // 15
@@ -68,6 +72,7 @@ int registerCustomLuaFunctions() {
     registerCmdData();
     registerInteger64();
     registerClientSocket();
+    registerCurlAsset();
     registerCircleBy();
     registerScreenCapture(L);
 
