@@ -7,6 +7,7 @@ packages=(
   libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev rapidjson-dev libcurl4-openssl-dev
   libminizip-dev zlib1g-dev libpng-dev libjpeg-dev libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev
   xvfb xauth googletest libgtest-dev libgmock-dev libbenchmark-dev
+  python3 zip unzip curl openssl ca-certificates
 )
 missing=()
 for p in "${packages[@]}"; do

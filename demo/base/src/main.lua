@@ -20,6 +20,7 @@ end
 local config = settings.load()
 local view = stage.build()
 local connection = link.start(config, view)
+require("base.src.demo.archive").start()
 
 setbackgroundcallback(function(inForeground)
   print(inForeground and "demo: back in the foreground" or "demo: in the background")
