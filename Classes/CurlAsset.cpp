@@ -88,25 +88,26 @@ bool CurlAsset::initUploader(const std::string& url, const std::string& filePath
 int CurlAsset::addFormField(const std::string& name, const std::string& value,
                             const std::string& contentType) {
     CURL_ASSET_DEPRECATED_BEGIN
-    const CURLFORMcode code =
-        contentType.empty()
-            ? curl_formadd(&formPost, &lastPost, CURLFORM_COPYNAME, name.c_str(), CURLFORM_COPYCONTENTS,
-                           value.c_str(), CURLFORM_END)
-            : curl_formadd(&formPost, &lastPost, CURLFORM_COPYNAME, name.c_str(), CURLFORM_COPYCONTENTS,
-                           value.c_str(), CURLFORM_CONTENTTYPE, contentType.c_str(), CURLFORM_END);
+    return addPart(CURLFORM_COPYCONTENTS, name, value, contentType);
     CURL_ASSET_DEPRECATED_END
-    log("curl form add : %d", static_cast<int>(code));
-    return code;
 }
 
 int CurlAsset::addFileFormField(const std::string& name, const std::string& path,
                                 const std::string& contentType) {
     CURL_ASSET_DEPRECATED_BEGIN
+    return addPart(CURLFORM_FILE, name, path, contentType);
+    CURL_ASSET_DEPRECATED_END
+}
+
+int CurlAsset::addPart(int valueOption, const std::string& name, const std::string& value,
+                       const std::string& contentType) {
+    const auto option = static_cast<CURLformoption>(valueOption);
+    CURL_ASSET_DEPRECATED_BEGIN
     const CURLFORMcode code =
         contentType.empty()
-            ? curl_formadd(&formPost, &lastPost, CURLFORM_COPYNAME, name.c_str(), CURLFORM_FILE, path.c_str(),
+            ? curl_formadd(&formPost, &lastPost, CURLFORM_COPYNAME, name.c_str(), option, value.c_str(),
                            CURLFORM_END)
-            : curl_formadd(&formPost, &lastPost, CURLFORM_COPYNAME, name.c_str(), CURLFORM_FILE, path.c_str(),
+            : curl_formadd(&formPost, &lastPost, CURLFORM_COPYNAME, name.c_str(), option, value.c_str(),
                            CURLFORM_CONTENTTYPE, contentType.c_str(), CURLFORM_END);
     CURL_ASSET_DEPRECATED_END
     log("curl form add : %d", static_cast<int>(code));

@@ -102,6 +102,10 @@ public:
 private:
     CurlAsset() = default;
     bool initHandle();
+    /// One curl_formadd: the name, then `valueOption` (CURLFORM_COPYCONTENTS or CURLFORM_FILE) with
+    /// `value`, then the content type when it is not empty.
+    int addPart(int valueOption, const std::string& name, const std::string& value,
+                const std::string& contentType);
 
     curl_httppost* formPost = nullptr;  // head of the multipart form; null until a part is added
     curl_httppost* lastPost = nullptr;  // tail of the same list

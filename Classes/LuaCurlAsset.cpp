@@ -4,7 +4,7 @@
 #include <typeinfo>
 
 #include "CurlAsset.h"
-#include "base/Log.h"
+#include "LuaScriptHelpers.h"
 #include "lua/LuaBinding.h"
 
 using cocos2d::CurlAsset;
@@ -15,12 +15,6 @@ const char kTypeName[] = "cc.CurlAsset";
 
 CurlAsset* self(lua_State* L) {
     return toScriptObject<CurlAsset>(L, 1, kTypeName);
-}
-
-// A text argument: strings and numbers as their text, up to the first zero byte; "" for anything else.
-std::string text(lua_State* L, int index) {
-    const char* value = lua_tostring(L, index);
-    return value != nullptr ? std::string(value) : std::string();
 }
 
 // A time-out argument: whole seconds (low 32 bits, like lua_tointeger), or the default when omitted.
@@ -54,7 +48,7 @@ int lua_CurlAsset_createUploader(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    return pushAsset(L, CurlAsset::createUploader(text(L, 2), text(L, 3)));
+    return pushAsset(L, CurlAsset::createUploader(scriptText(L, 2), scriptText(L, 3)));
 }
 
 int lua_CurlAsset_createDownloader(lua_State* L) {
@@ -62,7 +56,7 @@ int lua_CurlAsset_createDownloader(lua_State* L) {
         lua_pushnil(L);
         return 1;
     }
-    return pushAsset(L, CurlAsset::createDownloader(text(L, 2), text(L, 3)));
+    return pushAsset(L, CurlAsset::createDownloader(scriptText(L, 2), scriptText(L, 3)));
 }
 
 // addToForm and addToFileForm: the same stack shape, a different kind of part.
@@ -75,7 +69,8 @@ int addPart(lua_State* L) {
         (asset->*AddPart)("", "", "");
         return 0;
     }
-    const int code = (asset->*AddPart)(text(L, 2), text(L, 3), count == 4 ? text(L, 4) : std::string());
+    const int code =
+        (asset->*AddPart)(scriptText(L, 2), scriptText(L, 3), count == 4 ? scriptText(L, 4) : std::string());
     lua_pushinteger(L, code);
     return 1;
 }
@@ -102,8 +97,8 @@ int lua_CurlAsset_downloadFile(lua_State* L) {
         asset->downloadFile("", "", CurlAsset::CURL_CONNECT_TIMEOUT_DEFAULT, CurlAsset::CURL_TIMEOUT_DEFAULT);
         return 0;
     }
-    const std::string folder = text(L, 2);
-    const std::string fileName = text(L, 3);
+    const std::string folder = scriptText(L, 2);
+    const std::string fileName = scriptText(L, 3);
     const int32_t connectTimeout = seconds(L, 4, CurlAsset::CURL_CONNECT_TIMEOUT_DEFAULT);
     const int32_t timeout = seconds(L, 5, CurlAsset::CURL_TIMEOUT_DEFAULT);
     return answerLastArgument(L, [&] { asset->downloadFile(folder, fileName, connectTimeout, timeout); });
@@ -121,20 +116,12 @@ void callUploadHandler(CurlAsset* asset, int handler, int32_t code, const std::s
 
 void callDownloadFunction(const std::string& functionName, int32_t code, const std::string& message,
                           const std::string& fileName) {
-    lua_State* L = getScriptState();
-    lua_getfield(L, LUA_GLOBALSINDEX, functionName.c_str());
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushinteger(L, code);
-    lua_pushstring(L, message.c_str());
-    lua_pushstring(L, fileName.c_str());
-    if (lua_pcall(L, 3, 0, 0) != 0) {
-        const char* error = lua_tostring(L, -1);
-        cocos2d::log("call lua fun error:%s", error != nullptr ? error : "(error object is not a string)");
-        lua_pop(L, 1);
-    }
+    callGlobalFunctionByName(functionName, [&](lua_State* L) {
+        lua_pushinteger(L, code);
+        lua_pushstring(L, message.c_str());
+        lua_pushstring(L, fileName.c_str());
+        return 3;
+    });
 }
 
 const luaL_Reg kMethods[] = {

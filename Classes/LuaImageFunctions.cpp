@@ -9,6 +9,7 @@
 #include "GrayShader.h"
 #include "ImageResize.h"
 #include "ImageToByte.h"
+#include "LuaScriptHelpers.h"
 #include "lua/LuaBinding.h"
 #include "base/Log.h"
 
@@ -46,23 +47,6 @@ int convertNode(lua_State* L, bool grey) {
     cocos2d::Node* node = toScriptObject<cocos2d::Node>(L, 1, "cc.Node");
     lua_pushboolean(L, applyNodeShader(node, grey) ? 1 : 0);
     return 1;
-}
-
-void callGlobalByName(const std::string& functionName, const std::string& savedPath,
-                      const std::string& destination) {
-    lua_State* L = getScriptState();
-    lua_getfield(L, LUA_GLOBALSINDEX, functionName.c_str());
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_pushlstring(L, savedPath.data(), savedPath.size());
-    lua_pushlstring(L, destination.data(), destination.size());
-    if (lua_pcall(L, 2, 0, 0) != 0) {
-        const char* message = lua_tostring(L, -1);
-        cocos2d::log("call lua fun error:%s", message ? message : "");
-        lua_pop(L, 1);
-    }
 }
 
 }  // namespace
@@ -112,7 +96,11 @@ int lua_reSizeGivenFile(lua_State* L) {
         return 0;
     resizeImageFile(source, destination, lua_tonumber(L, 4),
                     [functionName](const std::string& savedPath, const std::string& destinationPath) {
-                        callGlobalByName(functionName, savedPath, destinationPath);
+                        callGlobalFunctionByName(functionName, [&](lua_State* state) {
+                            lua_pushlstring(state, savedPath.data(), savedPath.size());
+                            lua_pushlstring(state, destinationPath.data(), destinationPath.size());
+                            return 2;
+                        });
                     });
     return 0;
 }

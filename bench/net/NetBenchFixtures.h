@@ -4,6 +4,7 @@
 // the loopback HTTP server, and the program's script host with its bridge, pumped frame by frame.
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -68,6 +69,13 @@ inline test_support::HttpTestServer& fileServer() {
         return new test_support::HttpTestServer({"", "", files});
     }();
     return *server;
+}
+
+/// Starts the file server (and makes its file); false, with a line on stderr, when it does not start.
+inline bool fileServerReady() {
+    if (fileServer().ok()) return true;
+    std::fprintf(stderr, "the loopback HTTP server did not start\n");
+    return false;
 }
 
 /// The program's Lua state and bridge, as the program runs them each frame.

@@ -43,10 +43,7 @@ void BM_DownFileAsync(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (!net_bench::fileServer().ok()) {
-        std::fprintf(stderr, "the loopback HTTP server did not start\n");
-        return 1;
-    }
+    if (!net_bench::fileServerReady()) return 1;
     bench_support::RatioReporter reporter("CurlCommand", "DownFileAsync", "vs_curl");
     benchmark::RegisterBenchmark("BM_CurlCommand", BM_CurlCommand)->Unit(benchmark::kMillisecond)->MinTime(3);
     benchmark::RegisterBenchmark("BM_DownFileAsync", BM_DownFileAsync)

@@ -87,10 +87,7 @@ void BM_FrameTimeUnderTransfers(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    if (!net_bench::fileServer().ok()) {
-        std::fprintf(stderr, "the loopback HTTP server did not start\n");
-        return 1;
-    }
+    if (!net_bench::fileServerReady()) return 1;
     net_bench::mixedArchive();
     benchmark::RegisterBenchmark("BM_FrameTimeUnderTransfers", BM_FrameTimeUnderTransfers)
         ->Iterations(1)

@@ -8,30 +8,19 @@
 #include <vector>
 
 #include "HttpTestServer.h"
+#include "NetTestSupport.h"
 #include "ScriptHost.h"
 #include "TempFolder.h"
 
 namespace fs = std::filesystem;
 using bridge_test::ScriptHost;
+using net_test::quoted;
+using net_test::server;
 using test_support::HttpTestServer;
 using test_support::readFile;
 using test_support::TempFolder;
 
 namespace {
-
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "'";
-}
-
-HttpTestServer& server() {
-    static HttpTestServer* instance = new HttpTestServer();
-    return *instance;
-}
 
 void loadHelpers(ScriptHost& host) {
     host.run(R"(

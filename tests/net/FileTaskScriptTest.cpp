@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "HttpTestServer.h"
+#include "NetTestSupport.h"
 #include "ScriptHost.h"
 #include "TempFolder.h"
-#include "ZipMaker.h"
 
 namespace fs = std::filesystem;
 using bridge_test::ScriptHost;
+using net_test::quoted;
+using net_test::server;
 using test_support::HttpTestServer;
 using test_support::readFile;
 using test_support::TempFolder;
@@ -20,16 +22,6 @@ using test_support::TempFolder;
 namespace {
 
 constexpr bridge_test::Seconds kSlowWait{40.0};  // the 15-second low-speed window, on a busy machine
-
-// A Lua text literal.
-std::string quoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "'";
-}
 
 // Loads the helpers once: reports[name] lists "code,value" texts in order of arrival.
 void loadHelpers(ScriptHost& host) {
@@ -55,11 +47,6 @@ function wellFormed(name)
   return #list >= 1 and not list[#list]:match('^1,')
 end
 )");
-}
-
-HttpTestServer& server() {
-    static HttpTestServer* instance = new HttpTestServer();
-    return *instance;
 }
 
 struct DownloadCase {

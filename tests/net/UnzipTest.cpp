@@ -9,7 +9,7 @@
 
 #include "TempFolder.h"
 #include "UnZipAsset.h"
-#include "ZipMaker.h"
+#include "NetTestSupport.h"
 #include "zip/ZipReader.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,7 @@
 #pragma once
 
-// Archives for the unpacking tests, made at test time by python3's zipfile module.
+// What the transfer and unpacking tests share: archives made at test time by python3's zipfile module,
+// the process's loopback HTTP server, and Lua text literals.
 
 #include <string>
 
@@ -29,6 +30,22 @@ def patch(find, offset, data):
     open(sys.argv[1], 'wb').write(bytes(raw))
 )" + statements + "\nz.close()\n" + after + "\n");
     return test_support::runCommand("python3 '" + script + "' '" + zipPath + "'") == 0;
+}
+
+/// The loopback HTTP test server shared by the tests of the process (started on first use).
+inline test_support::HttpTestServer& server() {
+    static test_support::HttpTestServer* instance = new test_support::HttpTestServer();
+    return *instance;
+}
+
+/// `text` as a Lua string literal.
+inline std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "'";
 }
 
 }  // namespace net_test
