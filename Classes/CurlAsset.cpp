@@ -22,6 +22,10 @@ namespace cocos2d {
 
 namespace {
 
+const char kBusyText[] = "curl is busy";
+// What addFormField answers while a transfer runs: libcurl's "form interface disabled" code.
+constexpr int kFormBusyCode = 7;
+
 CurlAsset::UploadResultCall& uploadResultCall() {
     static CurlAsset::UploadResultCall call;
     return call;
@@ -101,6 +105,8 @@ int CurlAsset::addFileFormField(const std::string& name, const std::string& path
 
 int CurlAsset::addPart(int valueOption, const std::string& name, const std::string& value,
                        const std::string& contentType) {
+    // The running transfer reads the form: a part added now would race with it.
+    if (transferRunning) return kFormBusyCode;
     const auto option = static_cast<CURLformoption>(valueOption);
     CURL_ASSET_DEPRECATED_BEGIN
     const CURLFORMcode code =
@@ -123,11 +129,18 @@ void CurlAsset::uploadFile(int handler, int32_t connectTimeout, int32_t timeout)
         callUploadHandler(handler, -1, "curl or post is nullptr");
         return;
     }
+    if (transferRunning) {
+        // The handle and the form belong to the running transfer until its result is delivered.
+        callUploadHandler(handler, -1, kBusyText);
+        return;
+    }
+    transferRunning = true;
     retain();  // the transfer's reference, released after the result has been delivered
     if (!startDetachedWorker(
             [this, connectTimeout, timeout, handler] { runUpload(connectTimeout, timeout, handler); })) {
-        release();
+        transferRunning = false;
         callUploadHandler(handler, -1, "curl form add error : -1");
+        release();
     }
 }
 
@@ -155,6 +168,7 @@ void CurlAsset::runUpload(int32_t connectTimeout, int32_t timeout, int handler) 
 
     Director::getInstance()->getScheduler()->performFunctionInCocosThread(
         [this, handler, code, text = std::move(text)] {
+            transferRunning = false;
             callUploadHandler(handler, code, text);
             release();
         });
@@ -163,6 +177,12 @@ void CurlAsset::runUpload(int32_t connectTimeout, int32_t timeout, int handler) 
 void CurlAsset::downloadFile(const std::string& folder, const std::string& fileName, int32_t connectTimeout,
                              int32_t timeout) {
     retain();  // the transfer's reference, released after the result has been delivered
+    if (transferRunning) {
+        // Refused while the handle serves another transfer; the result arrives like any other.
+        postDownloadResult(-1, kBusyText, fileName, false);
+        return;
+    }
+    transferRunning = true;
     if (!startDetachedWorker([this, folder, fileName, connectTimeout, timeout] {
             runDownload(folder, fileName, connectTimeout, timeout);
         })) {
@@ -240,11 +260,14 @@ void CurlAsset::callUploadHandler(int handler, int32_t code, const std::string& 
     if (uploadResultCall()) uploadResultCall()(this, handler, code, text);
 }
 
-void CurlAsset::postDownloadResult(int32_t code, const std::string& text, const std::string& fileName) {
-    Director::getInstance()->getScheduler()->performFunctionInCocosThread([this, code, text, fileName] {
-        callLuaFunction(code, text, fileName);
-        release();
-    });
+void CurlAsset::postDownloadResult(int32_t code, const std::string& text, const std::string& fileName,
+                                   bool endsTransfer) {
+    Director::getInstance()->getScheduler()->performFunctionInCocosThread(
+        [this, code, text, fileName, endsTransfer] {
+            if (endsTransfer) transferRunning = false;
+            callLuaFunction(code, text, fileName);
+            release();
+        });
 }
 
 void CurlAsset::callLuaFunction(int32_t code, const std::string& text, const std::string& fileName) {

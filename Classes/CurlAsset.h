@@ -20,7 +20,10 @@
 //
 // The easy handle is made with the object and never reset: each transfer sets only its own options,
 // in a fixed order, and earlier options stay for the next transfer of the object. TLS peer and host
-// verification stay at libcurl's defaults (on). The handle and the form serve one transfer at a time.
+// verification stay at libcurl's defaults (on). The handle and the form serve one transfer at a time:
+// from the start of a transfer until its result has been delivered, another upload is answered at once
+// with (-1, "curl is busy"), another download gets (-1, "curl is busy", name) in the next frame, and a
+// form part is not added (code 7, CURL_FORMADD_DISABLED).
 //
 // Ownership: created autoreleased; a started transfer holds one reference, taken on the main thread
 // before its worker starts and released on the main thread after the result has been delivered, so
@@ -95,7 +98,8 @@ public:
     void callUploadHandler(int handler, int32_t code, const std::string& text);
     /// Queues the download result for the main thread, where callLuaFunction delivers it and the
     /// transfer's reference is released. Worker thread.
-    void postDownloadResult(int32_t code, const std::string& text, const std::string& fileName);
+    void postDownloadResult(int32_t code, const std::string& text, const std::string& fileName,
+                            bool endsTransfer = true);
     /// Hands the download result to the global function named by `luaFuncName`. Main thread.
     void callLuaFunction(int32_t code, const std::string& text, const std::string& fileName);
 
@@ -113,6 +117,7 @@ private:
     std::string luaFuncName;            // downloads: the global function of the result
     std::string url;                    // the URL of every transfer of the object
     CURL* curl = nullptr;               // never null on a live object
+    bool transferRunning = false;       // main thread: from the start of a transfer to its result
 };
 
 /// libcurl's write callback of downloads: fwrite to the open file (0 when it is null).

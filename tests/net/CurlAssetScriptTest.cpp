@@ -188,6 +188,36 @@ TEST(CurlAsset, EarlyUploadFailuresAnswerAtOnce) {
     EXPECT_EQ(host.number("noFormBack"), 3);
 }
 
+TEST(CurlAsset, OneTransferAtATime) {
+    // Until the running transfer has delivered its result, the object refuses another one and keeps
+    // its form as it is; afterwards it serves the next transfer.
+    ScriptHost& host = ScriptHost::get();
+    loadHelpers(host);
+    const TempFolder tmp("velmora-curl");
+    const std::string file = tmp.write("f.txt", "content");
+    host.run("busy = CurlAsset:createUploader(" + quoted(server().url("/echo")) + ", " + quoted(file) +
+             ")\n"
+             "busy:retain()\n"
+             "busy:addToForm('k', 'v')\n"
+             "busy:uploadFile(uploadHandler('first'))\n"
+             "busy:uploadFile(uploadHandler('second'))\n"
+             "lateCode = busy:addToForm('late', 'x')\n"
+             "downloads = {}\n"
+             "busy:downloadFile(" +
+             quoted(tmp.path()) + ", 'refused.bin')");
+    EXPECT_EQ(host.eval("uploads.second.code .. ' ' .. uploads.second.text"), "-1 curl is busy");
+    EXPECT_EQ(host.number("lateCode"), 7);
+    ASSERT_TRUE(host.pumpUntil("uploads.first ~= nil"));
+    EXPECT_EQ(host.number("uploads.first.code"), 0);
+    EXPECT_EQ(host.eval("uploads.first.text:find('late') == nil"), "true");
+    EXPECT_FALSE(fs::exists(tmp / "refused.bin"));
+
+    host.run("busy:uploadFile(uploadHandler('third'))");
+    ASSERT_TRUE(host.pumpUntil("uploads.third ~= nil"));
+    EXPECT_EQ(host.number("uploads.third.code"), 0);
+    host.run("busy:release()");
+}
+
 TEST(CurlAsset, DownloadsReportToTheNamedGlobal) {
     ScriptHost& host = ScriptHost::get();
     loadHelpers(host);
