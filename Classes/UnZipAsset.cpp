@@ -81,13 +81,13 @@ EntryOutcome unpackCurrentEntry(unzFile zip, const std::string& destFolder) {
         return EntryOutcome::Done;
     }
     path = files->getSuitableFOpen(path);
-    // The creation test: a file that cannot be made here stops the whole unpacking.
-    FILE* probe = std::fopen(path.c_str(), "w");
-    if (probe == nullptr) return EntryOutcome::Stopped;
-    std::fclose(probe);
-
+    // An existing file is replaced by a new one instead of being truncated: a link at the name is
+    // replaced rather than written through (nothing lands outside the folder), and file systems that
+    // flush truncated files when they are closed (ext4) do not do so for every entry.
+    files->removeFile(path);
+    // Opening is also the creation test: a file that cannot be made here stops the whole unpacking.
     FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return EntryOutcome::Done;
+    if (file == nullptr) return EntryOutcome::Stopped;
     const bool copied = copyEntry(zip, file, info.uncompressed_size);
     const bool closed = std::fclose(file) == 0;
     return copied && closed ? EntryOutcome::Done : EntryOutcome::Failed;

@@ -35,8 +35,9 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// zip archive, when walking the entry list fails, when a file cannot be created (unpacking stops
 /// there), and, while the unpacking goes on with the next entry, when an entry's information cannot
 /// be read, its name is refused, or its data reads short, fails or does not match its check sum. An
-/// entry that cannot be opened, or whose file passes the creation test but cannot be opened for
-/// writing, is skipped without changing the result. Files written before a failure stay.
+/// entry that cannot be opened is skipped without changing the result. Files written before a failure
+/// stay. An existing file at an entry's path is removed and made anew (a symbolic link there is
+/// replaced, never followed).
 ///
 /// Refused names, so that nothing lands outside the destination folder: absolute names ("/x", "\x",
 /// "C:x"), names with a ".." component (separators "/" and "\"), and names of 260 bytes or more.

@@ -196,6 +196,15 @@ TEST(Unzip, ExistingFilesAreReplacedAndTheFolderMayEndWithASlash) {
     tmp.write("out/f.txt", "an older and longer content");
     EXPECT_TRUE(unzipArchiveToFolder(zip, tmp / "out/"));
     EXPECT_EQ(readFile(tmp / "out/f.txt"), "new");
+
+    // A link at the entry's name is replaced, never written through.
+    const std::string outside = tmp.write("outside.txt", "kept");
+    fs::remove(tmp / "out/f.txt");
+    fs::create_symlink(outside, tmp / "out/f.txt");
+    EXPECT_TRUE(unzipArchiveToFolder(zip, tmp / "out"));
+    EXPECT_FALSE(fs::is_symlink(tmp / "out/f.txt"));
+    EXPECT_EQ(readFile(tmp / "out/f.txt"), "new");
+    EXPECT_EQ(readFile(outside), "kept");
 }
 
 TEST(Unzip, WhatIsNotAnArchiveFails) {
