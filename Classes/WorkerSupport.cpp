@@ -1,5 +1,9 @@
 #include "WorkerSupport.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <system_error>
 #include <thread>
 
@@ -9,6 +13,19 @@
 
 namespace cocos2d {
 
+namespace {
+
+// Background work yields the processor to the main thread, whose frames must not wait for it. On
+// Linux the nice value is per thread (its task id); failure only leaves the default priority.
+void lowerThisThreadsPriority() {
+#ifdef __linux__
+    constexpr int kWorkerNice = 10;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), kWorkerNice);
+#endif
+}
+
+}  // namespace
+
 std::string joinFolderPath(const std::string& folder, const std::string& name) {
     std::string path = folder;
     if (path.empty() || path.back() != '/') path += '/';
@@ -17,7 +34,10 @@ std::string joinFolderPath(const std::string& folder, const std::string& name) {
 
 bool startDetachedWorker(std::function<void()> work) {
     try {
-        std::thread(std::move(work)).detach();
+        std::thread([work = std::move(work)] {
+            lowerThisThreadsPriority();
+            work();
+        }).detach();
         return true;
     } catch (const std::system_error&) {
         return false;

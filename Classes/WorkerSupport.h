@@ -14,7 +14,8 @@ class Ref;
 /// empty folder counts as not ending with it ("/" + name).
 std::string joinFolderPath(const std::string& folder, const std::string& name);
 
-/// Starts `work` on a new detached thread. False when the system cannot start a thread; `work` has
+/// Starts `work` on a new detached thread, at a lower scheduling priority than the main thread (so that
+/// frames do not wait for background work). False when the system cannot start a thread; `work` has
 /// not run then.
 bool startDetachedWorker(std::function<void()> work);
 

@@ -18,7 +18,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kIdleFrames = 600;
+constexpr int kRounds = 6;
+constexpr int kIdleFramesPerRound = 200;
 constexpr auto kFramePace = std::chrono::milliseconds(2);  // a frame starts every 2 ms at most
 
 double percentile99(std::vector<double> samples) {
@@ -50,24 +51,29 @@ void BM_FrameTimeUnderTransfers(benchmark::State& state) {
     const std::string folder = net_bench::scratch() / "frames";
 
     for (auto _ : state) {
+        // Several rounds, so that the 99th percentile rests on many frames of each kind; idle and busy
+        // phases alternate, so that both see the same machine.
         std::vector<double> idle;
-        for (int i = 0; i < kIdleFrames; ++i) idle.push_back(timedFrame(host));
-
-        host.run(
-            "downDone, unzipDone = nil, nil\n"
-            "downFileAsync('" +
-            url + "', 'frames.bin', '" + folder +
-            "', function(code) "
-            "if code ~= 1 then downDone = code end end)\n"
-            "unZipAsync('" +
-            net_bench::mixedArchive() + "', '" + folder +
-            "/unpacked', function(ok) "
-            "unzipDone = ok end)");
         std::vector<double> busy;
-        const auto deadline = Clock::now() + std::chrono::seconds(300);
-        for (int i = 0; i < 1000000 && Clock::now() < deadline; ++i) {
-            busy.push_back(timedFrame(host));
-            if (host.truth("downDone ~= nil and unzipDone ~= nil")) break;
+        for (int round = 0; round < kRounds; ++round) {
+            for (int i = 0; i < kIdleFramesPerRound; ++i) idle.push_back(timedFrame(host));
+
+            host.run(
+                "downDone, unzipDone = nil, nil\n"
+                "downFileAsync('" +
+                url + "', 'frames.bin', '" + folder +
+                "', function(code) "
+                "if code ~= 1 then downDone = code end end)\n"
+                "unZipAsync('" +
+                net_bench::mixedArchive() + "', '" + folder +
+                "/unpacked', function(ok) "
+                "unzipDone = ok end)");
+            const auto deadline = Clock::now() + std::chrono::seconds(300);
+            for (int i = 0; i < 1000000 && Clock::now() < deadline; ++i) {
+                busy.push_back(timedFrame(host));
+                if (host.truth("downDone ~= nil and unzipDone ~= nil")) break;
+            }
+            if (!host.truth("downDone == 3 and unzipDone == 1")) break;
         }
         if (!host.truth("downDone == 3 and unzipDone == 1")) {
             state.SkipWithError("the background work failed");
