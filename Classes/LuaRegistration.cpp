@@ -8,6 +8,8 @@
 #include "LuaCircleBy.h"
 #include "LuaClientSocket.h"
 #include "LuaCmdData.h"
+#include "LuaCurlAsset.h"
+#include "LuaFileTasks.h"
 #include "LuaImageFunctions.h"
 #include "LuaGlobalFunctions.h"
 #include "LuaInteger64.h"
@@ -34,6 +36,8 @@ const luaL_Reg kGlobalFunctions[] = {
     {"saveByEncrypt", lua_saveByEncrypt},                                // 4
     {"loadImageByte", lua_loadImageByte},                                // 5
     {"cleanImageByte", lua_cleanImageByte},                              // 6
+    {"downFileAsync", lua_downFileAsync},                                // 7
+    {"unZipAsync", lua_unZipAsync},                                      // 8
     {"setbackgroundcallback", lua_setbackgroundcallback},                // 9
     {"removebackgroundcallback", lua_removebackgroundcallback},          // 10
     {"onUpDateBaseApp", lua_onUpDateBaseApp},                            // 11
@@ -84,6 +88,7 @@ int registerCustomLuaFunctions() {
     registerCmdData();
     registerInteger64();
     registerClientSocket();
+    registerCurlAsset();
     registerLogAsset();
     registerCircleBy();
     registerQrNode();

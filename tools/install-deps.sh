@@ -10,6 +10,7 @@ packages=(
   libssl-dev  # the reference of the MD5 and AES tests and benchmarks; never linked by the program
   libzbar-dev libqrencode-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64
+  zip unzip curl openssl ca-certificates
 )
 missing=()
 for p in "${packages[@]}"; do

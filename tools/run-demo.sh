@@ -15,8 +15,10 @@ cmake --build "$build" --target velmora quorlink_test_server
 # The echo server listens on an ephemeral port of 127.0.0.1 and tells it through a file.
 work=$(mktemp -d)
 server_pid=""
+http_pid=""
 cleanup() {
   if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$http_pid" ]; then kill "$http_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -31,6 +33,29 @@ if [ -s "$work/port" ]; then
   echo "run-demo: echo server on 127.0.0.1:$VELMORA_DEMO_PORT"
 else
   echo "run-demo: the echo server did not start; the demo will show a failed connection" >&2
+fi
+
+# The archive server: python3's http.server on an ephemeral port of 127.0.0.1, serving a small zip
+# made here from the demo's picture; the demo downloads, unpacks and shows it.
+mkdir -p "$work/http"
+python3 - "$work/http/pictures.zip" "$root/demo/res/ship.bmp" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo("pictures/"), b"")
+    z.write(sys.argv[2], "pictures/ship.bmp")
+PY
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/http" > "$work/http.log" 2>&1 &
+http_pid=$!
+for _ in $(seq 1 100); do  # up to 10 seconds
+  grep -q "port" "$work/http.log" 2>/dev/null && break
+  sleep 0.1
+done
+http_port=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$work/http.log" | head -n 1)
+if [ -n "$http_port" ]; then
+  export VELMORA_DEMO_HTTP_PORT=$http_port
+  echo "run-demo: archive server on 127.0.0.1:$VELMORA_DEMO_HTTP_PORT"
+else
+  echo "run-demo: the archive server did not start; the demo will skip its download" >&2
 fi
 
 set +e

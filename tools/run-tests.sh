@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-steps=${VELMORA_STEPS:-"fuzz tsan asan normal windows"}
+steps=${VELMORA_STEPS:-"fuzz tsan asan windows normal"}
 jobs=$(nproc)
 fuzz_seconds=${VELMORA_FUZZ_SECONDS:-30}
 

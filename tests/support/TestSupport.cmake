@@ -25,3 +25,11 @@ if(NOT TARGET velmora_qr_decode AND VELMORA_TESTS AND TARGET velmora_classes)
   target_include_directories(velmora_qr_decode PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(velmora_qr_decode PUBLIC PkgConfig::ZBAR)
 endif()
+
+# The loopback HTTP(S) test server (python3) and its launcher, for the transfer tests and benchmarks.
+if(NOT TARGET velmora_http_server)
+  add_library(velmora_http_server STATIC ${CMAKE_CURRENT_LIST_DIR}/HttpTestServer.cpp)
+  target_include_directories(velmora_http_server PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_compile_definitions(velmora_http_server
+    PRIVATE VELMORA_HTTP_TEST_SERVER="${CMAKE_CURRENT_LIST_DIR}/http_test_server.py")
+endif()

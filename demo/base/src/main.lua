@@ -23,6 +23,7 @@ local config = settings.load()
 local view = stage.build()
 qr.show(config)
 local connection = link.start(config, view)
+require("base.src.demo.archive").start()
 
 setbackgroundcallback(function(inForeground)
   print(inForeground and "demo: back in the foreground" or "demo: in the background")

@@ -1,0 +1,67 @@
+#pragma once
+
+// CUnZipAsset: one unpacking of a zip archive into a folder, started by the script function
+// unZipAsync, on a detached worker thread of its own.
+//
+// The worker creates the destination folder, unpacks the archive with unzipArchiveToFolder, and posts
+// one message of kind MSG_KIND_UNZIP into the connection service's queue: id = the handler reference,
+// main command 1 on success and 0 on failure, sub command 0. CClientKernel delivers it on the main
+// thread as handler(1, 0) or handler(0, 0). Nothing is printed; with handler 0 nothing is posted.
+//
+// Ownership: the object is never handed to scripts. `create` leaves it with one reference in the
+// autorelease pool and one for the worker, which the worker hands back to the main thread when it has
+// posted; the object is always destroyed on the main thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "2d/Node.h"
+
+namespace cocos2d {
+
+/// The largest piece of one entry that is read and written at once (5 MiB).
+constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
+
+/// Unpacks the zip archive at `zipPath` (read whole through FileUtils, then through the engine's zip
+/// reader) into `destFolder` ("/" appended when missing). Any thread.
+///
+/// Entries are unpacked in the archive's order; a name ending in "/" is a folder entry (created with
+/// its missing parents), any other a file (an existing file is replaced). Files are copied in pieces
+/// of at most UNZIP_CHUNK_SIZE bytes. Folders of file entries are not made: a file whose folder is
+/// missing stops the unpacking.
+///
+/// True when every entry was unpacked or skipped silently. False when the archive is missing or not a
+/// zip archive, when walking the entry list fails, when a file cannot be created (unpacking stops
+/// there), and, while the unpacking goes on with the next entry, when an entry's information cannot
+/// be read, its name is refused, or its data reads short, fails or does not match its check sum. An
+/// entry that cannot be opened is skipped without changing the result. Files written before a failure
+/// stay. An existing file at an entry's path is removed and made anew (a symbolic link there is
+/// replaced, never followed).
+///
+/// Refused names, so that nothing lands outside the destination folder: absolute names ("/x", "\x",
+/// "C:x"), names with a ".." component (separators "/" and "\"), and names of 260 bytes or more.
+bool unzipArchiveToFolder(const std::string& zipPath, const std::string& destFolder);
+
+class CUnZipAsset : public Node {
+public:
+    /// Starts unpacking `zipPath` into `destFolder` on a new thread; the handler hears of the result
+    /// later. Main thread.
+    static void create(const std::string& zipPath, const std::string& destFolder, int32_t handler);
+
+    ~CUnZipAsset() override;
+
+    /// The worker's body: folder, unpacking, the one result message, release handed to the main thread.
+    void run();
+
+private:
+    CUnZipAsset(const std::string& zipPath, const std::string& destFolder, int32_t handler);
+
+    void postResult(bool success);
+
+    const std::string m_strDestFolder;  // destination folder as the script gave it (UTF-8)
+    const std::string m_strZipPath;     // archive path as the script gave it (UTF-8)
+    const int32_t m_nHandlerRef;        // script handler reference; 0 = none
+};
+
+}  // namespace cocos2d

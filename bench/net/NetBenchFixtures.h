@@ -1,0 +1,120 @@
+#pragma once
+
+// What the transfer and unpacking benchmarks share: the 50 MB mixed archive, the 100 MB file behind
+// the loopback HTTP server, and the program's script host with its bridge, pumped frame by frame.
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "ClientKernel.h"
+#include "HttpTestServer.h"
+#include "LuaChunks.h"
+#include "TempFolder.h"
+#include "TestScriptHost.h"
+#include "base/Director.h"
+
+namespace net_bench {
+
+/// The scratch folder of the run (removed at exit).
+inline const test_support::TempFolder& scratch() {
+    static const test_support::TempFolder* folder = new test_support::TempFolder("velmora-net-bench");
+    return *folder;
+}
+
+/// A 50 MB archive of mixed entries, made once per run by python3's zipfile: 3000 small files (text
+/// and random bytes, stored and deflated) in 30 folders, and four large ones (8 MB each: random
+/// stored, random deflated, text deflated, zeros deflated).
+inline const std::string& mixedArchive() {
+    static const std::string path = [] {
+        const std::string zip = scratch() / "mixed.zip";
+        const std::string script = scratch().write("make.py", R"(import random, sys, zipfile
+random.seed(11)
+z = zipfile.ZipFile(sys.argv[1], 'w')
+def add(name, data, deflate):
+    if name.endswith('/'):
+        z.writestr(zipfile.ZipInfo(name), b'')
+    else:
+        z.writestr(name, data, zipfile.ZIP_DEFLATED if deflate else zipfile.ZIP_STORED)
+words = b'velmora archive entry text '
+for d in range(30):
+    add('d%02d/' % d, b'', False)
+    for f in range(100):
+        size = random.randint(500, 12000)
+        text = (f % 2 == 0)
+        data = (words * (size // len(words) + 1))[:size] if text else random.randbytes(size)
+        add('d%02d/f%03d.%s' % (d, f, 'txt' if text else 'bin'), data, f % 3 != 0)
+big = 8 * 1024 * 1024
+add('large/', b'', False)
+add('large/random-stored.bin', random.randbytes(big), False)
+add('large/random-deflated.bin', random.randbytes(big), True)
+add('large/text.txt', (words * (big // len(words) + 1))[:big], True)
+add('large/zeros.bin', bytes(big), True)
+z.close()
+)");
+        test_support::runCommand("python3 '" + script + "' '" + zip + "'");
+        return zip;
+    }();
+    return path;
+}
+
+/// The loopback HTTP server, serving a 100 MB file of random bytes as /files/big.bin.
+inline test_support::HttpTestServer& fileServer() {
+    static test_support::HttpTestServer* server = [] {
+        const std::string files = scratch() / "served";
+        test_support::runCommand("mkdir -p '" + files + "' && head -c 104857600 /dev/urandom > '" + files +
+                                 "/big.bin'");
+        return new test_support::HttpTestServer({"", "", files});
+    }();
+    return *server;
+}
+
+/// Starts the file server (and makes its file); false, with a line on stderr, when it does not start.
+inline bool fileServerReady() {
+    if (fileServer().ok()) return true;
+    std::fprintf(stderr, "the loopback HTTP server did not start\n");
+    return false;
+}
+
+/// The program's Lua state and bridge, as the program runs them each frame.
+class FrameHost {
+public:
+    FrameHost() : L(test_support::startScriptHost()) { m_kernel.init(); }
+
+    lua_State* state() const { return L; }
+
+    /// One frame: the bridge's pump, then the director's frame.
+    void frame(float dt = 1.0f / 60.0f) {
+        m_kernel.pumpMessages(dt);
+        cocos2d::Director::getInstance()->mainLoop(dt);
+    }
+
+    /// Runs a Lua chunk; false (and the message on stderr) on an error.
+    bool run(const std::string& chunk) {
+        const std::string error = test_support::runChunk(L, chunk, "=bench");
+        if (!error.empty()) std::fprintf(stderr, "Lua error: %s\n", error.c_str());
+        return error.empty();
+    }
+
+    bool truth(const std::string& expression) { return test_support::evalText(L, expression) == "true"; }
+
+    /// Frames (a millisecond apart) until the expression is true or `seconds` pass.
+    bool framesUntil(const std::string& expression, double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (int round = 0; round < 10000000; ++round) {
+            frame();
+            if (truth(expression)) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return false;
+    }
+
+private:
+    lua_State* L;
+    CClientKernel m_kernel;
+};
+
+}  // namespace net_bench

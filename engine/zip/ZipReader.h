@@ -1,0 +1,51 @@
+#pragma once
+
+// The engine's zip reader: the unzOpen family in namespace cocos2d, as a thin layer over the system's
+// minizip. Only the memory opener is ours: `unzOpenBuffer` reads an archive that is already in memory
+// through a small in-memory stream handed to minizip. Every other function forwards to minizip's
+// function of the same name, with minizip's codes (UNZ_OK 0, UNZ_END_OF_LIST_OF_FILE -100, ...).
+//
+// A handle serves one thread at a time; different handles may be used on different threads at once.
+
+#include <unzip.h>
+
+namespace cocos2d {
+
+using unzFile = ::unzFile;
+using unz_file_info = ::unz_file_info;
+
+/// Opens the zip archive held in `buffer` (`size` bytes). The buffer is not copied: it must stay
+/// unchanged until `unzClose`. Null when the bytes are not a zip archive minizip can read (or on a
+/// null buffer or a size of 0).
+unzFile unzOpenBuffer(const void* buffer, unsigned long size);
+
+/// Positions on the first entry: UNZ_OK, UNZ_END_OF_LIST_OF_FILE (-100) for an archive without
+/// entries, another code on error.
+int unzGoToFirstFile(unzFile file);
+
+/// Positions on the next entry: UNZ_OK, UNZ_END_OF_LIST_OF_FILE after the last one, another code on
+/// error.
+int unzGoToNextFile(unzFile file);
+
+/// (Call it qualified: minizip's function of the same name is found through the argument type too.)
+/// Fills `info` and the entry's name of the current entry. The name is copied into `fileName` up to
+/// `fileNameBufferSize` bytes and zero-terminated only when it is shorter than the buffer
+/// (`info->size_filename` tells its whole length). Extra field and comment as minizip takes them.
+int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* fileName, unsigned long fileNameBufferSize,
+                          void* extraField, unsigned long extraFieldBufferSize, char* comment,
+                          unsigned long commentBufferSize);
+
+/// Opens the current entry for reading; UNZ_OK on success.
+int unzOpenCurrentFile(unzFile file);
+
+/// Reads up to `length` bytes of the current entry: the count read, 0 at its end, below 0 on error.
+int unzReadCurrentFile(unzFile file, void* buffer, unsigned int length);
+
+/// Closes the current entry: UNZ_OK, or UNZ_CRCERROR when the whole entry was read and its check
+/// sum does not match.
+int unzCloseCurrentFile(unzFile file);
+
+/// Closes the archive and frees the handle (the caller's buffer stays the caller's).
+int unzClose(unzFile file);
+
+}  // namespace cocos2d

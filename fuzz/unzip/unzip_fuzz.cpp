@@ -1,0 +1,33 @@
+// Random bytes as a zip archive, unpacked into a temporary folder: the unpacking must end without a
+// memory fault, and everything it writes stays inside the destination folder.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "TempFolder.h"
+#include "UnZipAsset.h"
+
+namespace fs = std::filesystem;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // One folder for the whole run: "in.zip" and "dest/" beside each other, nothing else.
+    static const test_support::TempFolder work("velmora-unzip-fuzz");
+    const std::string zip = work / "in.zip";
+    const std::string dest = work / "dest";
+    test_support::writeFile(zip, std::string(reinterpret_cast<const char*>(data), size));
+    std::error_code error;
+    fs::remove_all(dest, error);
+    fs::create_directories(dest);
+
+    cocos2d::unzipArchiveToFolder(zip, dest);
+
+    for (const auto& entry : fs::directory_iterator(work.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "in.zip" && name != "dest") std::abort();  // something escaped the destination
+    }
+    return 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// What the transfer and unpacking tests share: archives made at test time by python3's zipfile module,
+// the process's loopback HTTP server, and Lua text literals.
+
+#include <string>
+
+#include "HttpTestServer.h"
+#include "TempFolder.h"
+
+namespace net_test {
+
+/// Runs python3 with `statements` after "import zipfile, sys; z = zipfile.ZipFile(sys.argv[1], 'w')"
+/// and closes the archive afterwards; helpers in scope: add(name, data, deflate=True) and
+/// patch(path, find, offset, bytes) (rewrites bytes of the closed archive after the first `find`).
+/// Answers whether python3 succeeded.
+inline bool makeZip(const std::string& zipPath, const std::string& statements,
+                    const std::string& after = "") {
+    const test_support::TempFolder scratch("velmora-zipmaker");
+    const std::string script = scratch.write("make.py", R"(import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], 'w')
+def add(name, data, deflate=True):
+    info = zipfile.ZipInfo(name)
+    info.compress_type = zipfile.ZIP_DEFLATED if deflate else zipfile.ZIP_STORED
+    z.writestr(info, data)
+def patch(find, offset, data):
+    raw = bytearray(open(sys.argv[1], 'rb').read())
+    at = raw.find(find)
+    raw[at + offset:at + offset + len(data)] = data
+    open(sys.argv[1], 'wb').write(bytes(raw))
+)" + statements + "\nz.close()\n" + after + "\n");
+    return test_support::runCommand("python3 '" + script + "' '" + zipPath + "'") == 0;
+}
+
+/// The loopback HTTP test server shared by the tests of the process (started on first use).
+inline test_support::HttpTestServer& server() {
+    static test_support::HttpTestServer* instance = new test_support::HttpTestServer();
+    return *instance;
+}
+
+/// `text` as a Lua string literal.
+inline std::string quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+}  // namespace net_test
