@@ -363,9 +363,9 @@ TEST(Program, IconifyAndRestoreReachTheBackgroundCallback) {
     EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
 }
 
-// The writable folder is made at start with its missing parents, so that a script's file written there
-// is there afterwards (a screen capture under a relative name stands for every write under the path). A
-// folder that cannot be made is reported and does not stop the program: writes there fail, the rest works.
+// The writable folder is made at start with its missing parents, so that a script's files written there
+// (a store value, a screen capture under a relative name) are there afterwards. A folder that cannot be
+// made is reported and does not stop the program: writes there fail, the rest works.
 TEST(Program, TheWritableFolderIsMadeAtStartOrReported) {
     struct Case {
         const char* name;
@@ -394,6 +394,8 @@ TEST(Program, TheWritableFolderIsMadeAtStartOrReported) {
             local probe = io.open(path .. "probe", "wb")
             t.results.canWrite = probe ~= nil
             if probe then probe:close() end
+            saveByEncrypt("settings.plist", "player", "Ada")
+            t.results.stored = readByDecrypt("settings.plist", "player")
             captureScreenWithArea({x = 0, y = 0, width = 4, height = 4}, "saved.png", function(ok, saved)
                 t.results.saved = ok
                 t.results.path = saved
@@ -420,6 +422,8 @@ TEST(Program, TheWritableFolderIsMadeAtStartOrReported) {
         EXPECT_EQ(member(results, "timeout"), "<missing>");
         EXPECT_EQ(member(results, "writable"), writable + "/");
         EXPECT_EQ(member(results, "canWrite"), made);
+        EXPECT_EQ(member(results, "stored"), c.made ? "Ada" : "");
+        EXPECT_EQ(std::filesystem::is_regular_file(writable + "/settings.plist"), c.made);
         EXPECT_EQ(member(results, "saved"), made) << run.report();
         EXPECT_EQ(member(results, "path"), writable + "/saved.png");
         EXPECT_EQ(member(results, "readBack"), made);

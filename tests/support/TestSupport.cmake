@@ -27,7 +27,7 @@ if(NOT TARGET velmora_qr_decode AND VELMORA_TESTS AND TARGET velmora_classes)
 endif()
 
 # The loopback HTTP(S) test server (python3) and its launcher, for the transfer tests and benchmarks.
-if(NOT TARGET velmora_http_server)
+if(NOT TARGET velmora_http_server AND TARGET velmora_classes)
   add_library(velmora_http_server STATIC ${CMAKE_CURRENT_LIST_DIR}/HttpTestServer.cpp)
   target_include_directories(velmora_http_server PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(velmora_http_server
