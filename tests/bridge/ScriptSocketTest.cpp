@@ -121,6 +121,19 @@ public:
         return std::exchange(m_lines, {});
     }
 
+    // Waits until a connection's worker has ended: it closes its socket and parks the connection on the
+    // release list (and logs so) only after it has posted its last event.
+    bool waitForParked() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (int round = 0; round < 200000 && std::chrono::steady_clock::now() < deadline; ++round) {
+            for (const std::string& line : take()) {
+                if (line == "m_pCashList push_back") return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_lines;
@@ -326,7 +339,15 @@ TEST_F(ScriptSocket, ReceivesServerPacketsInTheHandler) {
 
 TEST_F(ScriptSocket, ServerClosingGivesTheErrorEvent) {
     connect("e");
+    LogCapture log;
+    IQuorlink* service = GetQuorlink();
+    service->SetLog(&log);
     server.closeConnection(0);
+    // The event can reach the script before the worker has closed its socket, and a send on a socket
+    // whose peer has only just closed still succeeds: judge the send once the worker has ended.
+    const bool parked = log.waitForParked();
+    service->SetLog(&host.kernel());
+    ASSERT_TRUE(parked) << "the connection did not end";
     ASSERT_TRUE(host.pumpUntil("count('e') >= 2"));
     // The program's build reports every failure with code 0.
     EXPECT_EQ(host.eval("describe('e', 2)"), "0,2,2,0,0000,code=0");
@@ -445,14 +466,9 @@ TEST_F(ScriptSocket, AHandlerThatReleasesItsSocketOnEveryEventGetsEveryQueuedEve
     server.sendPacket(0, 7, 1, {1});
     server.sendPacket(0, 7, 2, {2});
     server.closeConnection(0);
-    // The worker posts the error event before it parks itself on the release list (and logs so): once
-    // it is parked, all four events wait in the queue. No frame runs meanwhile.
-    bool parked = false;
-    const auto deadline = std::chrono::steady_clock::now() + kWaitMs;
-    for (int round = 0; round < 200000 && !parked && std::chrono::steady_clock::now() < deadline; ++round) {
-        for (const std::string& line : log.take()) parked = parked || line == "m_pCashList push_back";
-        if (!parked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The worker posts the error event before it parks itself on the release list: once it is parked,
+    // all four events wait in the queue. No frame runs meanwhile.
+    const bool parked = log.waitForParked();
     service->SetLog(&host.kernel());
     ASSERT_TRUE(parked) << "the connection did not end";
     host.frame();
