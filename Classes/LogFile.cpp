@@ -5,6 +5,7 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -20,9 +21,11 @@ constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
 // A file holds records one level down, wrapped in one more level when timestamped.
 constexpr int kMaxFileDepth = kMaxLogDepth + 2;
 
-// True when no array or object in `root` lies deeper than `maxDepth` (the root counts as level 1).
-// Walks with its own stack, so that a deep document cannot exhaust the thread's.
-bool withinDepth(const rapidjson::Value& root, int maxDepth) {
+// True when no array or object in `root` lies deeper than `maxDepth` (the root counts as level 1) and
+// every number is finite: the parser reads a number too large for a double (1e310) as an infinity, which
+// the writer cannot write, so such a document would leave a cut-off file. Walks with its own stack, so
+// that a deep document cannot exhaust the thread's.
+bool writable(const rapidjson::Value& root, int maxDepth) {
     std::vector<std::pair<const rapidjson::Value*, int>> pending{{&root, 1}};
     while (!pending.empty()) {
         const auto [value, depth] = pending.back();
@@ -33,6 +36,8 @@ bool withinDepth(const rapidjson::Value& root, int maxDepth) {
         } else if (value->IsObject()) {
             if (depth > maxDepth) return false;
             for (const auto& member : value->GetObject()) pending.emplace_back(&member.value, depth + 1);
+        } else if (value->IsDouble() && !std::isfinite(value->GetDouble())) {
+            return false;
         }
     }
     return true;
@@ -40,7 +45,7 @@ bool withinDepth(const rapidjson::Value& root, int maxDepth) {
 
 bool parse(const std::string& text, int maxDepth, rapidjson::Document* document) {
     document->Parse<kParseFlags>(text.data(), text.size());
-    return !document->HasParseError() && withinDepth(*document, maxDepth);
+    return !document->HasParseError() && writable(*document, maxDepth);
 }
 
 template <typename Writer>

@@ -41,6 +41,8 @@ TEST(LogFile, EachTextBecomesTheValueItParsesToOrAString) {
         {"{\"a\":1} x", "\"{\\\"a\\\":1} x\""},
         {"line\nbreak\ttab", "\"line\\nbreak\\ttab\""},
         {"NaN", "\"NaN\""},
+        // Read as an infinity, which no JSON file can hold: kept as its text.
+        {"1000000000000000000002894930E0289", "\"1000000000000000000002894930E0289\""},
         {"\xE4\xB8\xAD", "\"\xE4\xB8\xAD\""},
     };
     for (const Case& c : cases) {
@@ -76,9 +78,16 @@ TEST(LogFile, ExistingContentThatIsNoArrayIsReportedAndStartsAnew) {
         bool unusable;
     };
     const Case cases[] = {
-        {"", true},    {"not json", true}, {"{\"a\":1}", true},
-        {"42", true},  {"[1,2", true},     {"[1] trailing", true},
-        {"[]", false}, {" [1] ", false},   {std::string(100000, '['), true},
+        {"", true},
+        {"not json", true},
+        {"{\"a\":1}", true},
+        {"42", true},
+        {"[1,2", true},
+        {"[1] trailing", true},
+        {"[]", false},
+        {" [1] ", false},
+        {std::string(100000, '['), true},
+        {"[1000000000000000000002894930E0289]", true},
     };
     for (const Case& c : cases) {
         bool unusable = !c.unusable;
