@@ -12,7 +12,6 @@
 #include "lua/LuaEngine.h"
 #include "lua/LuaModuleRegister.h"
 #include "lua/LuaStack.h"
-#include "renderer/LuaRenderBindings.h"
 
 namespace {
 
@@ -41,8 +40,7 @@ cocos2d::LuaStack* startScriptEngine() {
     cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     cocos2d::LuaStack* stack = engine->getLuaStack();
 
-    // The engine's modules (with the render layer's cc.Sprite...), then the program's native API.
-    addLuaRenderBindings();
+    // The engine's modules (cc.Director, cc.Node, cc.Sprite...), then the program's native API.
     lua_module_register(stack->getLuaState());
     registerCustomLuaFunctions();
     return stack;

@@ -9,3 +9,5 @@
 void registerLuaBaseBindings(lua_State* L);
 /// cc.Node, cc.Scene, cc.Action, cc.FiniteTimeAction, cc.ActionInterval.
 void registerLuaNodeBindings(lua_State* L);
+/// cc.Sprite, cc.SpriteFrame.
+void registerLuaRenderBindings(lua_State* L);

@@ -2,8 +2,9 @@
 
 // Registration of the binding layer's own Lua modules: the engine bindings in the global module "cc"
 // (cc.Director, cc.Scheduler, cc.Ref, cc.Node, cc.Scene, cc.Action, cc.FiniteTimeAction,
-// cc.ActionInterval, cc.FileUtils) and bindings that other parts of the engine add (for example cc.Sprite)
-// through addLuaEngineBinding. Each class is registered with the binding toolkit (lua/LuaBinding.h).
+// cc.ActionInterval, cc.FileUtils, cc.Sprite, cc.SpriteFrame). Each class is registered with the binding
+// toolkit (lua/LuaBinding.h); the bindings of every engine layer live here in engine/lua, so that the
+// layers themselves know nothing of Lua.
 // The "cjson" module is preloaded once, by the program's registrar (preloadLuaExtensions), which start-up
 // runs right after this registration and before any script.
 //
@@ -13,14 +14,6 @@
 // colours {r=, g=, b=}. Main thread only.
 
 #include "lua/LuaHeaders.h"
-
-/// A registration that runs inside the "cc" module: the cc table is on top of the Lua stack, so
-/// registerScriptClassInTable puts the class tables into it. Must leave the stack as it found it.
-using LuaEngineBinding = void (*)(lua_State* L);
-
-/// Adds a binding that lua_module_register runs after the built-in ones, in the order added. Call it
-/// before lua_module_register; adding the same function twice adds it once.
-void addLuaEngineBinding(LuaEngineBinding binding);
 
 /// Registers the modules into L and returns 1. Start-up calls it once, after LuaStack initialisation and
 /// before the program's own registrations; the stack is left as it was found.

@@ -13,5 +13,6 @@ target_sources(engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/LuaModuleRegister.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LuaBaseBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LuaNodeBindings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LuaRenderBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LuaBinding.cpp
 )

@@ -3,7 +3,6 @@ target_sources(engine PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GLProgram.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GLProgramCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GLProgramSlot.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/LuaRenderBindings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Renderer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Texture2D.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextureCache.cpp

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <ctime>
 #include <string>
 #include <thread>
 
@@ -16,12 +15,20 @@ namespace {
 
 using test_support::TempFolder;
 
+// Bracketed by the precise real-time clock: std::time reads the coarse clock, which may still show the
+// previous second for a few milliseconds after the precise clock has moved on.
+int64_t realTimeMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 TEST(SystemCalls, CurrentTimeIsTheEpochClockInMilliseconds) {
-    const std::time_t before = std::time(nullptr);
+    const int64_t before = realTimeMillis();
     const int64_t millis = currentTimeMillis();
-    const std::time_t after = std::time(nullptr);
-    EXPECT_GE(millis / 1000, static_cast<int64_t>(before));
-    EXPECT_LE(millis / 1000, static_cast<int64_t>(after));
+    const int64_t after = realTimeMillis();
+    EXPECT_GE(millis, before);
+    EXPECT_LE(millis, after);
     const TimeOfDay now = localTimeOfDay();
     EXPECT_EQ(now.microseconds % 1000, 0);
     EXPECT_LT(now.microseconds, 1000000);

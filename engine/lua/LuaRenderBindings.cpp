@@ -1,11 +1,14 @@
-#include "renderer/LuaRenderBindings.h"
+// The render layer's classes for scripts, in the "cc" module:
+//   cc.Sprite       (base cc.Node): cc.Sprite:create(fileName) / cc.Sprite.create(fileName) -> a sprite of
+//                   the image file, or nil
+//   cc.SpriteFrame  (base cc.Ref): the type of sprite frames handed to scripts (no methods of its own)
 
 #include <typeinfo>
 
 #include "2d/Sprite.h"
 #include "2d/SpriteFrame.h"
 #include "lua/LuaBinding.h"
-#include "lua/LuaModuleRegister.h"
+#include "lua/LuaEngineBindings.h"
 
 namespace {
 
@@ -29,14 +32,10 @@ const luaL_Reg kNoMethods[] = {
     {nullptr, nullptr},
 };
 
-void registerRenderBindings(lua_State* L) {
+}  // namespace
+
+void registerLuaRenderBindings(lua_State* L) {
     registerScriptClassInTable(L, "Sprite", "cc.Sprite", "cc.Node", kSpriteMethods, typeid(Sprite).name());
     registerScriptClassInTable(L, "SpriteFrame", "cc.SpriteFrame", "cc.Ref", kNoMethods,
                                typeid(SpriteFrame).name());
-}
-
-}  // namespace
-
-void addLuaRenderBindings() {
-    addLuaEngineBinding(registerRenderBindings);
 }

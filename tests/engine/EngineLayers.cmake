@@ -1,0 +1,16 @@
+# Only engine/lua may know Lua: the layers below it include no Lua, LuaJIT or tolua++ header (base/ keeps
+# only the script-engine interface, which names no Lua type). Run as: cmake -DENGINE_DIR=... -P this file.
+set(forbidden "#[ \t]*include[ \t]*[<\"](lua/|lua\\.h|lauxlib\\.h|lualib\\.h|luajit|tolua|lua\\.hpp)")
+set(found "")
+foreach(layer base renderer 2d platform)
+  file(GLOB_RECURSE sources "${ENGINE_DIR}/${layer}/*.h" "${ENGINE_DIR}/${layer}/*.cpp")
+  foreach(source ${sources})
+    file(STRINGS "${source}" lines REGEX "${forbidden}")
+    foreach(line ${lines})
+      string(APPEND found "  ${source}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "Lua headers outside engine/lua:\n${found}")
+endif()
