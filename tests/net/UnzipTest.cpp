@@ -86,8 +86,8 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "",
          true,
          {{"a/b/c", kFolder}, {"d", kFolder}}},
-        // minizip does not open an archive that is nothing but its end record.
-        {"an archive without entries", "", "", false, {}},
+        // Nothing but its 22-byte end record.
+        {"an archive without entries", "", "", true, {}},
         {"an archive without entries behind other bytes",
          "",
          "raw = open(sys.argv[1], 'rb').read()\nopen(sys.argv[1], 'wb').write(b'stub' + raw)",
