@@ -96,7 +96,7 @@ uint64_t readField(const unsigned char* at, int bytes) {
     return value;
 }
 
-constexpr uint32_t kEndRecordSignature = 0x06054b50;      // "PK\5\6"
+constexpr uint32_t kEndRecordSignature = 0x06054b50;       // "PK\5\6"
 constexpr uint32_t kZip64EndRecordSignature = 0x06064b50;  // "PK\6\6"
 constexpr uint32_t kZip64LocatorSignature = 0x07064b50;    // "PK\6\7"
 constexpr uint32_t kDescriptorSignature = 0x08074b50;      // "PK\7\8"
@@ -138,14 +138,16 @@ unzFile openBareEndRecord(const unsigned char* bytes, uint64_t size) {
 bool findDirectory(const unsigned char* bytes, uint64_t size, uLong commentLength, uint64_t* directoryStart,
                    uint64_t* directoryOffset) {
     if (size < kEndRecordSize) return false;
-    const uint64_t lowest = size - kEndRecordSize > kLongestComment ? size - kEndRecordSize - kLongestComment : 0;
+    const uint64_t lowest =
+        size - kEndRecordSize > kLongestComment ? size - kEndRecordSize - kLongestComment : 0;
     for (uint64_t at = size - kEndRecordSize + 1; at-- > lowest;) {
         if (!hasSignature(bytes, size, at, kEndRecordSignature)) continue;
         if (readField(bytes + at + 20, 2) != commentLength) continue;
         uint64_t recordAt = at;  // where the directory's end record begins
         uint64_t length = readField(bytes + at + 12, 4);
         uint64_t offset = readField(bytes + at + 16, 4);
-        if (at >= kZip64LocatorSize && hasSignature(bytes, size, at - kZip64LocatorSize, kZip64LocatorSignature)) {
+        if (at >= kZip64LocatorSize &&
+            hasSignature(bytes, size, at - kZip64LocatorSize, kZip64LocatorSignature)) {
             const uint64_t zip64At = readField(bytes + at - kZip64LocatorSize + 8, 8);
             if (zip64At < size && size - zip64At >= kZip64EndRecordSize &&
                 hasSignature(bytes, size, zip64At, kZip64EndRecordSignature)) {
@@ -181,11 +183,13 @@ bool currentEntrySpan(unzFile file, const unsigned char* bytes, uint64_t size, S
     const uint64_t dataStart = ::unzGetCurrentFileZStreamPos64(file);
     const int localExtra = ::unzGetLocalExtrafield(file, nullptr, 0);
     ::unzCloseCurrentFile(file);
-    const uint64_t header = kLocalHeaderSize + info.size_filename + static_cast<uint64_t>(std::max(localExtra, 0));
+    const uint64_t header =
+        kLocalHeaderSize + info.size_filename + static_cast<uint64_t>(std::max(localExtra, 0));
     if (dataStart < header || info.compressed_size > UINT64_MAX - dataStart - 16) return false;
     span->begin = dataStart - header;
     span->end = dataStart + info.compressed_size;
-    if ((info.flag & 8) != 0) span->end += hasSignature(bytes, size, span->end, kDescriptorSignature) ? 16 : 12;
+    if ((info.flag & 8) != 0)
+        span->end += hasSignature(bytes, size, span->end, kDescriptorSignature) ? 16 : 12;
     return true;
 }
 
