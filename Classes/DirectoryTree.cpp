@@ -13,12 +13,6 @@
 
 namespace {
 
-// Enters a folder: a handle that names it without reading it (like a working directory, it needs only the
-// search right). Never through a symbolic link in the last step.
-int enterFolder(int parentFd, const char* name) {
-    return ::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 // The names in the folder, read whole before anything is removed; false when it cannot be listed.
 bool listFolder(int folderFd, std::vector<std::string>* names) {
     FileDescriptor listFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));

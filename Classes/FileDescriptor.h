@@ -1,8 +1,9 @@
 #pragma once
 
-// An open file descriptor that closes itself: for the services that walk folders through descriptors
-// (openat and its kin) instead of by path.
+// An open file descriptor that closes itself, and the step into a folder, for the services that walk
+// folders through descriptors (openat and its kin) instead of by path.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <utility>
@@ -29,3 +30,10 @@ public:
 private:
     int _fd;
 };
+
+/// Enters folder `name` inside the folder `parentFd` (AT_FDCWD: the working directory): a handle that
+/// names it without reading it (like a working directory, it needs only the search right), for the
+/// *at calls. Never through a symbolic link in the last step. Below 0 when it cannot.
+inline int enterFolder(int parentFd, const char* name) {
+    return ::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}

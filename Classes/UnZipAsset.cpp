@@ -100,8 +100,7 @@ FolderWalk enterFolders(int destFd, const std::vector<std::string>& levels, bool
     if (folder->get() < 0) return FolderWalk::Missing;
     for (const std::string& level : levels) {
         if (make) ::mkdirat(folder->get(), level.c_str(), 0777);  // one that exists already is fine
-        FileDescriptor next(
-            ::openat(folder->get(), level.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor next(enterFolder(folder->get(), level.c_str()));
         if (next.get() < 0) {
             struct stat info;
             const bool link = ::fstatat(folder->get(), level.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -111,10 +111,11 @@ bool hasSignature(const unsigned char* bytes, uint64_t size, uint64_t at, uint32
 }
 
 // An archive that is nothing but an end record at its very first byte, listing no entries (with an
-// optional comment after it): the smallest valid archive, which minizip does not find because it
-// never takes the first byte for the start of the end record.
+// optional comment after it): the smallest valid archive, whose end record minizip does not find at
+// the first byte.
 bool isBareEndRecord(const unsigned char* bytes, uint64_t size) {
-    return size >= kEndRecordSize && readField(bytes, 4) == kEndRecordSignature &&
+    return size >= kEndRecordSize && size - kEndRecordSize <= kLongestComment &&
+           readField(bytes, 4) == kEndRecordSignature &&
            readField(bytes + 8, 4) == 0;  // no entries on this disk, none in all
 }
 
@@ -185,9 +186,10 @@ bool currentEntrySpan(unzFile file, const unsigned char* bytes, uint64_t size, S
     ::unzCloseCurrentFile(file);
     const uint64_t header =
         kLocalHeaderSize + info.size_filename + static_cast<uint64_t>(std::max(localExtra, 0));
-    if (dataStart < header || info.compressed_size > UINT64_MAX - dataStart - 16) return false;
+    if (dataStart < header) return false;
     span->begin = dataStart - header;
-    span->end = dataStart + info.compressed_size;
+    // (Data said to run past the archive's end runs past its directory just as well.)
+    span->end = dataStart + std::min<uint64_t>(info.compressed_size, size);
     if ((info.flag & 8) != 0)
         span->end += hasSignature(bytes, size, span->end, kDescriptorSignature) ? 16 : 12;
     return true;
