@@ -119,6 +119,12 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
              "write(laid([entry('a.txt', b'alpha'), entry('b.txt', b'beta ' * 40, True)], True))",
          true,
          {{"a.txt", "alpha"}, {"b.txt", repeated("beta ", 40)}}},
+        {"an entry with a zip64 field in its local header",
+         "with z.open('local64.txt', 'w', force_zip64=True) as f:\n    f.write(b'zip64 ' * 10)\n"
+         "add('after.txt', b'after')",
+         "",
+         true,
+         {{"local64.txt", repeated("zip64 ", 10)}, {"after.txt", "after"}}},
         // Their bytes would be written as they are stored, compressed: the entries are skipped.
         {"entries compressed with other methods are skipped",
          "z.writestr('bzip2.txt', b'bzip2 ' * 100, zipfile.ZIP_BZIP2)\nadd('plain.txt', b'plain')\n"
