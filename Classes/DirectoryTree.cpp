@@ -8,39 +8,14 @@
 #include <cstdio>
 #include <vector>
 
+#include "FileDescriptor.h"
 #include "base/FileUtils.h"
 
 namespace {
 
-// An open file descriptor that closes itself.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : _fd(fd) {}
-    ~Descriptor() {
-        if (_fd >= 0) ::close(_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return _fd; }
-    int release() {
-        const int fd = _fd;
-        _fd = -1;
-        return fd;
-    }
-
-private:
-    int _fd;
-};
-
-// Enters a folder: a handle that names it without reading it (like a working directory, it needs only the
-// search right). Never through a symbolic link in the last step.
-int enterFolder(int parentFd, const char* name) {
-    return ::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 // The names in the folder, read whole before anything is removed; false when it cannot be listed.
 bool listFolder(int folderFd, std::vector<std::string>* names) {
-    Descriptor listFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor listFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listFd.get() < 0) return false;
     DIR* listing = ::fdopendir(listFd.get());
     if (listing == nullptr) return false;
@@ -61,7 +36,7 @@ bool removeContentsAt(int folderFd, const std::string& shownPath) {
         const bool isFolder =
             ::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         if (isFolder) {
-            Descriptor sub(enterFolder(folderFd, name.c_str()));
+            FileDescriptor sub(enterFolder(folderFd, name.c_str()));
             if (sub.get() < 0) {
                 std::printf("chdir failed: %s\n", joined.c_str());
             } else {
@@ -92,7 +67,7 @@ bool makeDirectory(const std::string& path) {
 
 bool removeDirectoryContents(const std::string& path) {
     const std::string folder = withoutTrailingSlash(path);
-    Descriptor folderFd(enterFolder(AT_FDCWD, folder.c_str()));
+    FileDescriptor folderFd(enterFolder(AT_FDCWD, folder.c_str()));
     if (folderFd.get() < 0) {
         std::printf("chdir failed: %s\n", path.c_str());
         return true;

@@ -1,12 +1,19 @@
 #include "UnZipAsset.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
+#include "FileDescriptor.h"
 #include "WorkerSupport.h"
 #include "base/FileUtils.h"
+#include "base/Log.h"
 #include "quorlink/CMessage.h"
 #include "quorlink/IQuorlink.h"
 #include "zip/ZipReader.h"
@@ -45,6 +52,8 @@ enum class EntryOutcome {
 
 // Copies the open entry into `file` in pieces of at most UNZIP_CHUNK_SIZE. The copy ends at the
 // first piece that reads short or fails, or that cannot be written whole; only bytes read are written.
+// It never asks for more than the entry's declared size, and the reader hands out no more than that
+// either: data longer than declared is cut there, and fails the entry's check sum.
 bool copyEntry(unzFile zip, FILE* file, uint64_t size) {
     uint64_t written = 0;
     while (written < size) {
@@ -62,8 +71,49 @@ bool copyEntry(unzFile zip, FILE* file, uint64_t size) {
     return true;
 }
 
-// One entry that is open for reading.
-EntryOutcome unpackCurrentEntry(unzFile zip, const std::string& destFolder) {
+// The "/"-separated components of a path inside the destination, without empty and "." ones.
+std::vector<std::string> nameComponents(const std::string& name) {
+    std::vector<std::string> components;
+    size_t start = 0;
+    while (start < name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        const std::string component = name.substr(start, end - start);
+        if (!component.empty() && component != ".") components.push_back(component);
+        start = end + 1;
+    }
+    return components;
+}
+
+enum class FolderWalk {
+    Open,     // every level entered
+    Missing,  // a level is missing or not a folder (or cannot be entered)
+    Link,     // a level is a symbolic link
+};
+
+// Enters the folders `levels` one below the other from `destFd`, making missing ones when `make`,
+// and never through a symbolic link: each level is opened by its handle inside the one above, so a
+// link anywhere below the destination folder stops the walk, whoever placed it and whenever.
+FolderWalk enterFolders(int destFd, const std::vector<std::string>& levels, bool make,
+                        FileDescriptor* folder) {
+    *folder = FileDescriptor(::fcntl(destFd, F_DUPFD_CLOEXEC, 0));
+    if (folder->get() < 0) return FolderWalk::Missing;
+    for (const std::string& level : levels) {
+        if (make) ::mkdirat(folder->get(), level.c_str(), 0777);  // one that exists already is fine
+        FileDescriptor next(enterFolder(folder->get(), level.c_str()));
+        if (next.get() < 0) {
+            struct stat info;
+            const bool link = ::fstatat(folder->get(), level.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                              S_ISLNK(info.st_mode);
+            return link ? FolderWalk::Link : FolderWalk::Missing;
+        }
+        *folder = std::move(next);
+    }
+    return FolderWalk::Open;
+}
+
+// One entry that is open for reading, unpacked below the destination folder's handle `destFd`.
+EntryOutcome unpackCurrentEntry(unzFile zip, int destFd) {
     unz_file_info info{};
     char name[kNameBufferSize] = {};
     if (cocos2d::unzGetCurrentFileInfo(zip, &info, name, kNameBufferSize, nullptr, 0, nullptr, 0) != UNZ_OK) {
@@ -74,20 +124,32 @@ EntryOutcome unpackCurrentEntry(unzFile zip, const std::string& destFolder) {
     const std::string entryName(name);
     if (!isSafeEntryName(entryName)) return EntryOutcome::Failed;
 
-    FileUtils* files = FileUtils::getInstance();
-    std::string path = destFolder + entryName;
-    if (!path.empty() && path.back() == '/') {
-        files->createDirectory(path);
-        return EntryOutcome::Done;
+    // The folders above the entry, and its own name: none for a folder entry (ending in "/").
+    const size_t slash = entryName.rfind('/');
+    const std::vector<std::string> levels =
+        nameComponents(slash == std::string::npos ? std::string() : entryName.substr(0, slash));
+    const std::string leaf = slash == std::string::npos ? entryName : entryName.substr(slash + 1);
+    const bool isFolder = leaf.empty();
+
+    FileDescriptor folder;
+    const FolderWalk walk = enterFolders(destFd, levels, isFolder, &folder);
+    if (walk == FolderWalk::Link) {
+        log("unzip: %s is not unpacked, a symbolic link stands on its path", entryName.c_str());
+        return EntryOutcome::Failed;
     }
-    path = files->getSuitableFOpen(path);
+    // A folder entry that cannot be made is passed over, like a folder that exists already.
+    if (isFolder) return EntryOutcome::Done;
+    if (walk == FolderWalk::Missing) return EntryOutcome::Stopped;
     // An existing file is replaced by a new one instead of being truncated: a link at the name is
     // replaced rather than written through (nothing lands outside the folder), and file systems that
     // flush truncated files when they are closed (ext4) do not do so for every entry.
-    files->removeFile(path);
+    ::unlinkat(folder.get(), leaf.c_str(), 0);
     // Opening is also the creation test: a file that cannot be made here stops the whole unpacking.
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FileDescriptor fd(
+        ::openat(folder.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    FILE* file = fd.get() < 0 ? nullptr : ::fdopen(fd.get(), "wb");
     if (file == nullptr) return EntryOutcome::Stopped;
+    fd.release();  // the stream owns it now
     const bool copied = copyEntry(zip, file, info.uncompressed_size);
     const bool closed = std::fclose(file) == 0;
     return copied && closed ? EntryOutcome::Done : EntryOutcome::Failed;
@@ -107,12 +169,20 @@ bool unzipArchiveToFolder(const std::string& zipPath, const std::string& destFol
 
     std::string folder = destFolder;
     if (folder.empty() || folder.back() != '/') folder += '/';
+    // The destination folder itself is the caller's choice, a link to elsewhere included; everything
+    // below it is reached through this handle.
+    const FileDescriptor destFd(
+        ::open(files->getSuitableFOpen(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (destFd.get() < 0) {
+        unzClose(zip);
+        return false;
+    }
 
     bool result = true;
     int code = unzGoToFirstFile(zip);
     while (code == UNZ_OK) {
         if (unzOpenCurrentFile(zip) == UNZ_OK) {
-            const EntryOutcome outcome = unpackCurrentEntry(zip, folder);
+            const EntryOutcome outcome = unpackCurrentEntry(zip, destFd.get());
             // The check sum is tested once the whole entry has been read.
             const int closeCode = unzCloseCurrentFile(zip);
             if (outcome == EntryOutcome::Stopped) {

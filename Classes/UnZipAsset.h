@@ -6,7 +6,8 @@
 // The worker creates the destination folder, unpacks the archive with unzipArchiveToFolder, and posts
 // one message of kind MSG_KIND_UNZIP into the connection service's queue: id = the handler reference,
 // main command 1 on success and 0 on failure, sub command 0. CClientKernel delivers it on the main
-// thread as handler(1, 0) or handler(0, 0). Nothing is printed; with handler 0 nothing is posted.
+// thread as handler(1, 0) or handler(0, 0). With handler 0 nothing is posted. Nothing is printed but
+// the entries refused for a symbolic link on their path.
 //
 // Ownership: the object is never handed to scripts. `create` leaves it with one reference in the
 // autorelease pool and one for the worker, which the worker hands back to the main thread when it has
@@ -31,16 +32,20 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// of at most UNZIP_CHUNK_SIZE bytes. Folders of file entries are not made: a file whose folder is
 /// missing stops the unpacking.
 ///
-/// True when every entry was unpacked or skipped silently. False when the archive is missing or not a
-/// zip archive, when walking the entry list fails, when a file cannot be created (unpacking stops
-/// there), and, while the unpacking goes on with the next entry, when an entry's information cannot
-/// be read, its name is refused, or its data reads short, fails or does not match its check sum. An
-/// entry that cannot be opened is skipped without changing the result. Files written before a failure
-/// stay. An existing file at an entry's path is removed and made anew (a symbolic link there is
-/// replaced, never followed).
+/// True when every entry was unpacked or skipped silently (an archive without entries too). False
+/// when the archive is missing, not a zip archive or one whose entries overlap (nothing is written
+/// then), when the destination folder cannot be opened, when walking the entry list fails, when a file
+/// cannot be created (unpacking stops there), and, while the unpacking goes on with the next entry,
+/// when an entry's information cannot be read, its name is refused, its path meets a symbolic link, or
+/// its data reads short, fails or does not match its check sum. An entry that cannot be opened (one
+/// stored with a method other than stored or deflated among them) is skipped without changing the
+/// result. Files written before a failure stay; no file grows past its entry's declared size.
 ///
-/// Refused names, so that nothing lands outside the destination folder: absolute names ("/x", "\x",
-/// "C:x"), names with a ".." component (separators "/" and "\"), and names of 260 bytes or more.
+/// Nothing lands outside the destination folder. Refused names: absolute names ("/x", "\x", "C:x"),
+/// names with a ".." component (separators "/" and "\"), and names of 260 bytes or more. Below the
+/// destination folder (which may itself be a link) no symbolic link is followed: an entry whose folders
+/// include one is not unpacked and is logged, and an existing file or link at an entry's path is
+/// removed and made anew.
 bool unzipArchiveToFolder(const std::string& zipPath, const std::string& destFolder);
 
 class CUnZipAsset : public Node {

@@ -4,17 +4,20 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace cocos2d {
 
 namespace {
 
-// The in-memory stream minizip reads through: the caller's bytes and a read position. It is made by
+// The in-memory stream minizip reads through: the bytes and a read position. The bytes are the
+// caller's, or `copy` when the stream shows something else (see openBareEndRecord). It is made by
 // unzOpenBuffer and freed by minizip's close of the stream (unzClose, or a failed open).
 struct MemoryStream {
     const unsigned char* data;
     uint64_t size;
     uint64_t position;
+    std::vector<unsigned char> copy;  // owned bytes that `data` points into; empty when unused
 };
 
 voidpf ZCALLBACK openMemory(voidpf /*opaque*/, const void* stream, int mode) {
@@ -71,12 +74,8 @@ int ZCALLBACK errorMemory(voidpf /*opaque*/, voidpf /*stream*/) {
     return 0;
 }
 
-}  // namespace
-
-unzFile unzOpenBuffer(const void* buffer, unsigned long size) {
-    if (buffer == nullptr || size == 0) return nullptr;
-    auto* stream = new (std::nothrow) MemoryStream{static_cast<const unsigned char*>(buffer), size, 0};
-    if (stream == nullptr) return nullptr;
+// Opens a zip archive from a stream that minizip frees on a failed open or on unzClose.
+unzFile openStream(MemoryStream* stream) {
     zlib_filefunc64_def functions{};
     functions.zopen64_file = openMemory;
     functions.zread_file = readMemory;
@@ -86,8 +85,161 @@ unzFile unzOpenBuffer(const void* buffer, unsigned long size) {
     functions.zclose_file = closeMemory;
     functions.zerror_file = errorMemory;
     functions.opaque = nullptr;
-    // minizip closes (and so frees) the stream itself when the bytes are not a readable archive.
     return ::unzOpen2_64(stream, &functions);
+}
+
+// --- Little-endian fields of the archive's records ------------------------------------------------
+
+uint64_t readField(const unsigned char* at, int bytes) {
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
+    return value;
+}
+
+constexpr uint32_t kEndRecordSignature = 0x06054b50;       // "PK\5\6"
+constexpr uint32_t kZip64EndRecordSignature = 0x06064b50;  // "PK\6\6"
+constexpr uint32_t kZip64LocatorSignature = 0x07064b50;    // "PK\6\7"
+constexpr uint32_t kDescriptorSignature = 0x08074b50;      // "PK\7\8"
+constexpr uint64_t kEndRecordSize = 22;
+constexpr uint64_t kZip64LocatorSize = 20;
+constexpr uint64_t kZip64EndRecordSize = 56;
+constexpr uint64_t kLocalHeaderSize = 30;
+constexpr uint64_t kLongestComment = 0xffff;
+
+bool hasSignature(const unsigned char* bytes, uint64_t size, uint64_t at, uint32_t signature) {
+    return at <= size && size - at >= 4 && readField(bytes + at, 4) == signature;
+}
+
+// An archive that is nothing but an end record at its very first byte, listing no entries (with an
+// optional comment after it): the smallest valid archive, whose end record minizip does not find at
+// the first byte.
+bool isBareEndRecord(const unsigned char* bytes, uint64_t size) {
+    return size >= kEndRecordSize && size - kEndRecordSize <= kLongestComment &&
+           readField(bytes, 4) == kEndRecordSignature &&
+           readField(bytes + 8, 4) == 0;  // no entries on this disk, none in all
+}
+
+// Opens such an archive from a copy that has one zero byte before it, which minizip takes for bytes
+// in front of the archive (like the stub of a self-extracting archive) and finds the record.
+unzFile openBareEndRecord(const unsigned char* bytes, uint64_t size) {
+    auto* stream = new (std::nothrow) MemoryStream{nullptr, size + 1, 0, {}};
+    if (stream == nullptr) return nullptr;
+    stream->copy.reserve(size + 1);
+    stream->copy.push_back(0);
+    stream->copy.insert(stream->copy.end(), bytes, bytes + size);
+    stream->data = stream->copy.data();
+    return openStream(stream);
+}
+
+// Where the central directory starts in the bytes, as minizip has placed it: found from the last end
+// record of the tail whose comment length minizip reports, and from its zip64 record when a zip64
+// locator stands right before it. `directoryOffset` is the directory's offset as the record gives it,
+// counted from the archive's start, which lies after any bytes in front of the archive. False when no
+// such record is found or its numbers do not fit the bytes.
+bool findDirectory(const unsigned char* bytes, uint64_t size, uLong commentLength, uint64_t* directoryStart,
+                   uint64_t* directoryOffset) {
+    if (size < kEndRecordSize) return false;
+    const uint64_t lowest =
+        size - kEndRecordSize > kLongestComment ? size - kEndRecordSize - kLongestComment : 0;
+    for (uint64_t at = size - kEndRecordSize + 1; at-- > lowest;) {
+        if (!hasSignature(bytes, size, at, kEndRecordSignature)) continue;
+        if (readField(bytes + at + 20, 2) != commentLength) continue;
+        uint64_t recordAt = at;  // where the directory's end record begins
+        uint64_t length = readField(bytes + at + 12, 4);
+        uint64_t offset = readField(bytes + at + 16, 4);
+        if (at >= kZip64LocatorSize &&
+            hasSignature(bytes, size, at - kZip64LocatorSize, kZip64LocatorSignature)) {
+            const uint64_t zip64At = readField(bytes + at - kZip64LocatorSize + 8, 8);
+            if (zip64At < size && size - zip64At >= kZip64EndRecordSize &&
+                hasSignature(bytes, size, zip64At, kZip64EndRecordSignature)) {
+                recordAt = zip64At;
+                length = readField(bytes + zip64At + 40, 8);
+                offset = readField(bytes + zip64At + 48, 8);
+            }
+        }
+        // Whatever lies in front of the archive shifts the directory by as much.
+        if (offset > recordAt || length > recordAt - offset) return false;
+        *directoryStart = recordAt - length;
+        *directoryOffset = offset;
+        return true;
+    }
+    return false;
+}
+
+// The bytes one entry takes in the archive: its local header, its data and its data descriptor.
+struct Span {
+    uint64_t begin;
+    uint64_t end;
+};
+
+// The span of the current entry, from minizip's own reading of its local header: the data starts
+// where minizip will read it, the header before it holds the name (of the length the directory gives,
+// which minizip checks) and the local extra field. A data descriptor counts with its smallest form
+// (12 bytes, 16 with its signature), so that no honest layout is taken for an overlap. False when
+// minizip cannot open the entry: it will not be read at all.
+bool currentEntrySpan(unzFile file, const unsigned char* bytes, uint64_t size, Span* span) {
+    unz_file_info64 info{};
+    if (::unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    if (::unzOpenCurrentFile2(file, nullptr, nullptr, 1) != UNZ_OK) return false;  // raw: no decoding
+    const uint64_t dataStart = ::unzGetCurrentFileZStreamPos64(file);
+    const int localExtra = ::unzGetLocalExtrafield(file, nullptr, 0);
+    ::unzCloseCurrentFile(file);
+    const uint64_t header =
+        kLocalHeaderSize + info.size_filename + static_cast<uint64_t>(std::max(localExtra, 0));
+    if (dataStart < header) return false;
+    span->begin = dataStart - header;
+    // (Data said to run past the archive's end runs past its directory just as well.)
+    span->end = dataStart + std::min<uint64_t>(info.compressed_size, size);
+    if ((info.flag & 8) != 0)
+        span->end += hasSignature(bytes, size, span->end, kDescriptorSignature) ? 16 : 12;
+    return true;
+}
+
+// True when the entries' spans overlap one another or the central directory, as in archives made to
+// unpack far more than they hold by having many directory records share one entry's data. Entries
+// that minizip cannot open are left out; an archive whose directory cannot be placed, or is placed
+// other than minizip reads it, counts as overlapping. Leaves the archive positioned on its first entry.
+bool hasOverlappingEntries(unzFile file, const unsigned char* bytes, uint64_t size) {
+    unz_global_info64 global{};
+    if (::unzGetGlobalInfo64(file, &global) != UNZ_OK) return true;
+    if (global.number_entry == 0) return false;
+    uint64_t directoryStart = 0;
+    uint64_t directoryOffset = 0;
+    if (!findDirectory(bytes, size, global.size_comment, &directoryStart, &directoryOffset)) return true;
+
+    std::vector<Span> spans;
+    bool first = true;
+    for (int code = ::unzGoToFirstFile(file); code == UNZ_OK; code = ::unzGoToNextFile(file)) {
+        if (first && ::unzGetOffset64(file) != directoryOffset) return true;
+        first = false;
+        Span span{};
+        if (currentEntrySpan(file, bytes, size, &span)) spans.push_back(span);
+    }
+    ::unzGoToFirstFile(file);
+
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    uint64_t reached = 0;  // the end of the spans so far
+    for (const Span& span : spans) {
+        if (span.begin < reached || span.end > directoryStart) return true;
+        reached = span.end;
+    }
+    return false;
+}
+
+}  // namespace
+
+unzFile unzOpenBuffer(const void* buffer, unsigned long size) {
+    if (buffer == nullptr || size == 0) return nullptr;
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    auto* stream = new (std::nothrow) MemoryStream{bytes, size, 0, {}};
+    if (stream == nullptr) return nullptr;
+    unzFile file = openStream(stream);  // minizip frees the stream itself when it cannot read the bytes
+    if (file == nullptr && isBareEndRecord(bytes, size)) return openBareEndRecord(bytes, size);
+    if (file != nullptr && hasOverlappingEntries(file, bytes, size)) {
+        ::unzClose(file);
+        return nullptr;
+    }
+    return file;
 }
 
 int unzGoToFirstFile(unzFile file) {
@@ -112,6 +264,12 @@ int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* fileName, uns
 }
 
 int unzOpenCurrentFile(unzFile file) {
+    // minizip decodes stored and deflated data only, and would hand out any other method's bytes
+    // as they are stored, compressed.
+    unz_file_info64 info{};
+    const int code = ::unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (code != UNZ_OK) return code;
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return UNZ_BADZIPFILE;
     return ::unzOpenCurrentFile(file);
 }
 

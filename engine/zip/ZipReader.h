@@ -1,9 +1,10 @@
 #pragma once
 
 // The engine's zip reader: the unzOpen family in namespace cocos2d, as a thin layer over the system's
-// minizip. Only the memory opener is ours: `unzOpenBuffer` reads an archive that is already in memory
-// through a small in-memory stream handed to minizip. Every other function forwards to minizip's
-// function of the same name, with minizip's codes (UNZ_OK 0, UNZ_END_OF_LIST_OF_FILE -100, ...).
+// minizip. The memory opener is ours: `unzOpenBuffer` reads an archive that is already in memory
+// through a small in-memory stream handed to minizip, and refuses archives whose entries share bytes.
+// The other functions forward to minizip's function of the same name, with minizip's codes (UNZ_OK 0,
+// UNZ_END_OF_LIST_OF_FILE -100, ...); `unzOpenCurrentFile` refuses the methods minizip cannot decode.
 //
 // A handle serves one thread at a time; different handles may be used on different threads at once.
 
@@ -14,9 +15,16 @@ namespace cocos2d {
 using unzFile = ::unzFile;
 using unz_file_info = ::unz_file_info;
 
-/// Opens the zip archive held in `buffer` (`size` bytes). The buffer is not copied: it must stay
-/// unchanged until `unzClose`. Null when the bytes are not a zip archive minizip can read (or on a
-/// null buffer or a size of 0).
+/// Opens the zip archive held in `buffer` (`size` bytes), positioned on its first entry. The buffer is
+/// not copied: it must stay unchanged until `unzClose`. An archive without entries opens too, also one
+/// that is nothing but its 22-byte end record.
+///
+/// Null when the bytes are not a zip archive minizip can read (or on a null buffer or a size of 0), and
+/// when the archive's parts overlap: an entry (local header, data, data descriptor) that shares bytes
+/// with another entry or reaches into the central directory, as in archives made to unpack to far more
+/// than they hold (many directory records sharing one entry's data). Entries minizip cannot open are
+/// left out of that test; an archive whose central directory cannot be placed the way minizip places
+/// it is refused too.
 unzFile unzOpenBuffer(const void* buffer, unsigned long size);
 
 /// Positions on the first entry: UNZ_OK, UNZ_END_OF_LIST_OF_FILE (-100) for an archive without
@@ -35,7 +43,9 @@ int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* fileName, uns
                           void* extraField, unsigned long extraFieldBufferSize, char* comment,
                           unsigned long commentBufferSize);
 
-/// Opens the current entry for reading; UNZ_OK on success.
+/// Opens the current entry for reading; UNZ_OK on success. An entry stored with a method other than
+/// stored (0) or deflated (8), say bzip2 (12), cannot be decoded here: UNZ_BADZIPFILE, and nothing is
+/// opened.
 int unzOpenCurrentFile(unzFile file);
 
 /// Reads up to `length` bytes of the current entry: the count read, 0 at its end, below 0 on error.

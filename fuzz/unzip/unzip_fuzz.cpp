@@ -1,5 +1,6 @@
-// Random bytes as a zip archive, unpacked into a temporary folder: the unpacking must end without a
-// memory fault, and everything it writes stays inside the destination folder.
+// Random bytes as a zip archive, unpacked into a temporary folder that holds a symbolic link to a
+// folder beside it: the unpacking must end without a memory fault, and everything it writes stays
+// inside the destination folder, never through the link.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,20 +15,24 @@
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // One folder for the whole run: "in.zip" and "dest/" beside each other, nothing else.
+    // One folder for the whole run: "in.zip", "dest/" and "elsewhere/" beside each other, nothing else.
     static const test_support::TempFolder work("velmora-unzip-fuzz");
     const std::string zip = work / "in.zip";
     const std::string dest = work / "dest";
+    const std::string elsewhere = work / "elsewhere";
     test_support::writeFile(zip, std::string(reinterpret_cast<const char*>(data), size));
     std::error_code error;
     fs::remove_all(dest, error);
     fs::create_directories(dest);
+    fs::create_directories(elsewhere);
+    fs::create_directory_symlink("../elsewhere", dest + "/link");
 
     cocos2d::unzipArchiveToFolder(zip, dest);
 
     for (const auto& entry : fs::directory_iterator(work.path())) {
         const std::string name = entry.path().filename().string();
-        if (name != "in.zip" && name != "dest") std::abort();  // something escaped the destination
+        if (name != "in.zip" && name != "dest" && name != "elsewhere") std::abort();  // escaped
     }
+    if (!fs::is_empty(elsewhere)) std::abort();  // written through the link
     return 0;
 }

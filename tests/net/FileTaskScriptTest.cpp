@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "HandmadeZip.h"
 #include "HttpTestServer.h"
 #include "NetTestSupport.h"
 #include "BridgeScripts.h"
@@ -177,6 +178,18 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
     ASSERT_TRUE(net_test::makeZip(good, "add('pic/', b'')\nadd('pic/a.txt', b'alpha')"));
     ASSERT_TRUE(net_test::makeZip(bad, "add('../out.txt', b'x')"));
     tmp.write("plain-file", "x");
+    const std::string bzip2 = tmp / "bzip2.zip";
+    const std::string empty = tmp / "empty.zip";
+    const std::string bomb = tmp / "bomb.zip";
+    ASSERT_TRUE(net_test::makeZip(bzip2, "z.writestr('packed.txt', b'bzip2 ' * 100, zipfile.ZIP_BZIP2)"));
+    ASSERT_TRUE(net_test::makeZip(empty, ""));
+    ASSERT_TRUE(net_test::makeHandmadeZip(bomb, net_test::kSharedEntryBomb));
+    // A link below the destination folder, planted before the unpacking.
+    const std::string planted = tmp / "planted.zip";
+    ASSERT_TRUE(net_test::makeZip(planted, "add('planted/pwned.txt', b'x')"));
+    fs::create_directories(tmp / "elsewhere");
+    fs::create_directories(tmp / "dest8");
+    fs::create_directory_symlink(tmp / "elsewhere", tmp / "dest8/planted");
 
     struct Case {
         const char* name;
@@ -187,6 +200,10 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
         {"a refused name", bad, tmp / "dest2", "0,0"},
         {"no archive: only the folder is made", tmp / "none.zip", tmp / "dest3/made", "0,0"},
         {"the folder cannot be made", good, tmp / "plain-file/sub", "0,0"},
+        {"a bzip2 entry is skipped", bzip2, tmp / "dest5", "1,0"},
+        {"no entries", empty, tmp / "dest6", "1,0"},
+        {"overlapping entries", bomb, tmp / "dest7", "0,0"},
+        {"a link below the folder", planted, tmp / "dest8", "0,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +219,9 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
     EXPECT_EQ(readFile(tmp / "dest1/pic/a.txt"), "alpha");
     EXPECT_TRUE(fs::is_directory(tmp / "dest3/made"));
     EXPECT_FALSE(fs::exists(tmp / "out.txt"));
+    EXPECT_TRUE(fs::is_empty(tmp / "dest5"));
+    EXPECT_TRUE(fs::is_empty(tmp / "dest7"));
+    EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
 
     // Wrong counts and handlers that are not functions: nothing returned, nothing started.
     const std::string args = quoted(good) + ", " + quoted(tmp / "never");

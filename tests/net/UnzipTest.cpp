@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "HandmadeZip.h"
+#include "NetTestSupport.h"
 #include "TempFolder.h"
 #include "UnZipAsset.h"
-#include "NetTestSupport.h"
+#include "base/Log.h"
 #include "zip/ZipReader.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +36,12 @@ struct UnzipCase {
     bool result;
     std::vector<Expect> expect;
 };
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 // Every path under `root`, relative, sorted.
 std::vector<std::string> listTree(const std::string& root) {
@@ -74,25 +82,56 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          true,
          {{"top.txt", "stored text"},
           {"sub", kFolder},
-          {"sub/inner.txt",
-           [] {
-               std::string s;
-               for (int i = 0; i < 100; ++i) s += "deflated ";
-               return s;
-           }()},
+          {"sub/inner.txt", repeated("deflated ", 100)},
           {"sub/deeper/empty.bin", ""}}},
         {"only folder entries",
          "add('a/', b'')\nadd('a/b/c/', b'')\nadd('d/', b'')",
          "",
          true,
          {{"a/b/c", kFolder}, {"d", kFolder}}},
-        // minizip does not open an archive that is nothing but its end record.
-        {"an archive without entries", "", "", false, {}},
+        // Nothing but its 22-byte end record.
+        {"an archive without entries", "", "", true, {}},
         {"an archive without entries behind other bytes",
          "",
          "raw = open(sys.argv[1], 'rb').read()\nopen(sys.argv[1], 'wb').write(b'stub' + raw)",
          true,
          {}},
+        {"an archive with entries behind other bytes",
+         "add('a.txt', b'front')\nadd('d/', b'')\nadd('d/b.txt', b'back ' * 20)",
+         "raw = open(sys.argv[1], 'rb').read()\nopen(sys.argv[1], 'wb').write(b'#!/bin/sh stub\\n' + raw)",
+         true,
+         {{"a.txt", "front"}, {"d/b.txt", repeated("back ", 20)}}},
+        {"an archive with a comment",
+         "z.comment = b'a comment after the directory'\nadd('c.txt', b'commented')",
+         "",
+         true,
+         {{"c.txt", "commented"}}},
+        {"entries with data descriptors",
+         "",
+         std::string(net_test::kZipRecords) +
+             "write(laid([entry('d1.txt', b'one ' * 50, True, True), entry('d2.txt', b'two', False, True), "
+             "entry('d3.txt', b'three')]))",
+         true,
+         {{"d1.txt", repeated("one ", 50)}, {"d2.txt", "two"}, {"d3.txt", "three"}}},
+        {"a zip64 end record",
+         "",
+         std::string(net_test::kZipRecords) +
+             "write(laid([entry('a.txt', b'alpha'), entry('b.txt', b'beta ' * 40, True)], True))",
+         true,
+         {{"a.txt", "alpha"}, {"b.txt", repeated("beta ", 40)}}},
+        {"an entry with a zip64 field in its local header",
+         "with z.open('local64.txt', 'w', force_zip64=True) as f:\n    f.write(b'zip64 ' * 10)\n"
+         "add('after.txt', b'after')",
+         "",
+         true,
+         {{"local64.txt", repeated("zip64 ", 10)}, {"after.txt", "after"}}},
+        // Their bytes would be written as they are stored, compressed: the entries are skipped.
+        {"entries compressed with other methods are skipped",
+         "z.writestr('bzip2.txt', b'bzip2 ' * 100, zipfile.ZIP_BZIP2)\nadd('plain.txt', b'plain')\n"
+         "z.writestr('lzma.txt', b'lzma ' * 100, zipfile.ZIP_LZMA)",
+         "",
+         true,
+         {{"bzip2.txt", kAbsent}, {"plain.txt", "plain"}, {"lzma.txt", kAbsent}}},
         {"a file whose folder has no entry stops the unpacking",
          "add('first.txt', b'1')\nadd('nofolder/x.txt', b'x')\nadd('later.txt', b'2')",
          "",
@@ -130,6 +169,12 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "patch(b'PK\\x03\\x04', 22, (1000).to_bytes(4, 'little'))",
          false,
          {{"short.bin", "0123456789"}, {"next.txt", "n"}}},
+        {"an entry whose data is longer than its declared size is cut there",
+         "add('long.bin', b'0123456789', False)\nadd('next.txt', b'n')",
+         "patch(b'PK\\x01\\x02', 24, (4).to_bytes(4, 'little'))\n"
+         "patch(b'PK\\x03\\x04', 22, (4).to_bytes(4, 'little'))",
+         false,
+         {{"long.bin", "0123"}, {"next.txt", "n"}}},
         {"a deflated entry with a wrong check sum",
          "add('crc.txt', b'checked ' * 50)",
          "patch(b'PK\\x01\\x02', 16, b'\\x00\\x00\\x00\\x00')\npatch(b'PK\\x03\\x04', 14, "
@@ -207,6 +252,84 @@ TEST(Unzip, ExistingFilesAreReplacedAndTheFolderMayEndWithASlash) {
     EXPECT_EQ(readFile(outside), "kept");
 }
 
+TEST(Unzip, ArchivesWhoseEntriesOverlapAreRefusedWhole) {
+    struct Case {
+        const char* name;
+        std::string statements, after;  // a zipfile archive and its changes, or a handmade one
+    };
+    // The spans touch by one byte in the patched cases: the compressed size grows by one, in both
+    // headers, so that the reader takes the entry as coherent.
+    const std::vector<Case> cases = {
+        {"forty directory records over one entry", "",
+         std::string(net_test::kZipRecords) + "write(" + net_test::kSharedEntryBomb + ")"},
+        {"an entry inside another entry's data", "",
+         std::string(net_test::kZipRecords) +
+             "inner = entry('in.txt', b'inner')\n"
+             "outer = entry('out.bin', b'head' + inner[0] + b'tail')\n"
+             "write(archive([outer[0]], [record(outer[1], 0), record(inner[1], 30 + 7 + 4)]))"},
+        {"an entry's data reaching into the next entry's header",
+         "add('a.txt', b'aaaa', False)\nadd('b.txt', b'bbbb', False)",
+         "patch(b'PK\\x01\\x02', 20, (5).to_bytes(4, 'little'))\n"
+         "patch(b'PK\\x03\\x04', 18, (5).to_bytes(4, 'little'))"},
+        {"an entry's data reaching into the central directory", "add('only.txt', b'x' * 10, False)",
+         "patch(b'PK\\x01\\x02', 20, (11).to_bytes(4, 'little'))\n"
+         "patch(b'PK\\x03\\x04', 18, (11).to_bytes(4, 'little'))"},
+        {"directory records over an entry behind other bytes", "",
+         std::string(net_test::kZipRecords) + "write(b'stub' + " + net_test::kSharedEntryBomb + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder tmp("velmora-unzip");
+        const std::string zip = tmp / "archive.zip";
+        ASSERT_TRUE(net_test::makeZip(zip, c.statements, c.after));
+        const std::string dest = tmp / "dest";
+        ASSERT_TRUE(fs::create_directories(dest));
+        EXPECT_FALSE(unzipArchiveToFolder(zip, dest));
+        EXPECT_TRUE(fs::is_empty(dest));
+    }
+}
+
+TEST(Unzip, NoEntryIsWrittenThroughASymbolicLinkBelowTheFolder) {
+    const TempFolder tmp("velmora-unzip");
+    const std::string zip = tmp / "links.zip";
+    ASSERT_TRUE(net_test::makeZip(
+        zip,
+        "add('planted/pwned.txt', b'p')\nadd('planted/', b'')\nadd('planted/made/', b'')\n"
+        "add('real/inner/deep.txt', b'd')\nadd('real/kept.txt', b'k')\nadd('ok.txt', b'ok')"));
+    const std::string elsewhere = tmp / "elsewhere";
+    const std::string dest = tmp / "dest";
+    fs::create_directories(elsewhere);
+    fs::create_directories(dest + "/real");
+    fs::create_directory_symlink(elsewhere, dest + "/planted");
+    fs::create_directory_symlink("../../elsewhere", dest + "/real/inner");  // a relative one
+
+    std::FILE* log = std::fopen((tmp / "log.txt").c_str(), "w");
+    ASSERT_NE(log, nullptr);
+    cocos2d::setLogFile(log);
+    const bool result = unzipArchiveToFolder(zip, dest);
+    cocos2d::setLogFile(nullptr);
+    std::fclose(log);
+
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+    EXPECT_TRUE(fs::is_symlink(dest + "/planted"));
+    EXPECT_TRUE(fs::is_symlink(dest + "/real/inner"));
+    EXPECT_EQ(readFile(dest + "/real/kept.txt"), "k");
+    EXPECT_EQ(readFile(dest + "/ok.txt"), "ok");
+    const std::string logged = readFile(tmp / "log.txt");
+    for (const char* name : {"planted/pwned.txt", "planted/made/", "real/inner/deep.txt"}) {
+        EXPECT_NE(logged.find(name), std::string::npos) << name << " in " << logged;
+    }
+
+    // The destination folder itself may be a link: what is below it is unpacked there.
+    const std::string target = tmp / "target";
+    fs::create_directories(target);
+    fs::create_directory_symlink(target, tmp / "via");
+    ASSERT_TRUE(net_test::makeZip(zip, "add('sub/', b'')\nadd('sub/f.txt', b'f')"));
+    EXPECT_TRUE(unzipArchiveToFolder(zip, tmp / "via"));
+    EXPECT_EQ(readFile(target + "/sub/f.txt"), "f");
+}
+
 TEST(Unzip, WhatIsNotAnArchiveFails) {
     const TempFolder tmp("velmora-unzip");
     const std::string dest = tmp / "out";
@@ -219,6 +342,13 @@ TEST(Unzip, WhatIsNotAnArchiveFails) {
 }
 
 TEST(ZipReader, OpensOnlyReadableBuffers) {
+    // The smallest archive: its end record alone, listing no entries.
+    const unsigned char empty[22] = {'P', 'K', 5, 6};
+    cocos2d::unzFile file = cocos2d::unzOpenBuffer(empty, sizeof empty);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(cocos2d::unzGoToFirstFile(file), UNZ_END_OF_LIST_OF_FILE);
+    cocos2d::unzClose(file);
+
     EXPECT_EQ(cocos2d::unzOpenBuffer(nullptr, 10), nullptr);
     const char text[] = "plain text, no archive";
     EXPECT_EQ(cocos2d::unzOpenBuffer(text, sizeof text), nullptr);
