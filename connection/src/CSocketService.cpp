@@ -251,6 +251,11 @@ void CSocketService::reportError(IMsgHandler* handler, int code) noexcept {
 
 void CSocketService::Finish() {
     m_bRunning = false;
+    // A send of the owner's may be waiting in the socket while it holds the send lock (the program's
+    // blocking sockets, a peer that stopped reading). Shutting the socket down first makes that send
+    // fail at once instead of holding the owner's thread, and this one, until the peer goes. Only
+    // the close waits for the lock: no send ever uses a closed descriptor.
+    m_pSocket->ShutdownBeforeClose();
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);
         m_pSocket->OnEventSocketClose();

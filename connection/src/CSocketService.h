@@ -21,7 +21,9 @@
 // Threads: the ISocketServer operations run on the owner's thread; Run on the worker; Release and
 // the destructor on the dispatching thread. The flags and timing settings are atomics. Packet sends
 // (owner and worker alike) and closing the socket are serialised by one per-connection lock, so a
-// packet's bytes never interleave with another's and no send touches a closed socket.
+// packet's bytes never interleave with another's and no send touches a closed socket. The worker
+// shuts the socket down before it waits for that lock, so a send that blocks in the socket ends
+// when the connection does.
 #pragma once
 
 #include <array>
