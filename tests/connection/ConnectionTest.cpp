@@ -434,6 +434,7 @@ TEST_F(BlockedSend, FailsOnceTheConnectionFails) {
     };
     const Case cases[] = {
         {"the receive timeout expires", 0, 1000},
+        {"a heartbeat falls due, then the default receive timeout expires", 15001, 90000},
     };
     int32_t id = 900;
     for (const Case& c : cases) {
