@@ -584,25 +584,23 @@ TEST_F(ScriptSocket, ASocketGivenBackIsClosedRightAfterItsErrorEvent) {
         const std::string name = "g" + std::to_string(i);
         const std::string giveBack = "sockets." + name + ":closeSocket()";
         ServiceLog log(host);
+        ASSERT_EQ(host.run("NAME, TARGET_PORT = '" + name + "', " +
+                           (c.refused ? std::to_string(closedPort) : "PORT") +
+                           "\nBY_HANDLER = " + (c.when == GivenBack::ByItsErrorHandler ? "true" : "false") +
+                           "\nAT_ONCE = " + (c.when == GivenBack::BeforeConnected ? "true" : "false")),
+                  "");
         // The handler is kept only by its reference (and weakly here, to see it go).
-        const std::string handler =
-            c.when == GivenBack::ByItsErrorHandler
-                ? "function(cmd) record(cmd); if cmd:getsub() == 2 then " + giveBack + " end end"
-                : "record";
-        ASSERT_EQ(host.run("handlers = setmetatable({}, { __mode = 'v' })\n"
-                           "local record = recorder('" +
-                           name +
-                           "')\n"
-                           "handlers[1] = " +
-                           handler +
-                           "\n"
-                           "sockets." +
-                           name +
-                           " = CClientSocket:createSocket(handlers[1])\n"
-                           "assert(sockets." +
-                           name + ":connectSocket('127.0.0.1', " +
-                           (c.refused ? std::to_string(closedPort) : "PORT") + "))\n" +
-                           (c.when == GivenBack::BeforeConnected ? giveBack : "")),
+        ASSERT_EQ(host.run(R"(
+            handlers = setmetatable({}, { __mode = 'v' })
+            local name, record = NAME, recorder(NAME)
+            handlers[1] = function(cmd)
+              record(cmd)
+              if BY_HANDLER and cmd:getmain() == 0 and cmd:getsub() == 2 then sockets[name]:closeSocket() end
+            end
+            sockets[name] = CClientSocket:createSocket(handlers[1])
+            assert(sockets[name]:connectSocket('127.0.0.1', TARGET_PORT))
+            if AT_ONCE then sockets[name]:closeSocket() end
+        )"),
                   "");
         size_t events = 1;  // the error event
         if (!c.refused) {
