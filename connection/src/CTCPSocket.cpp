@@ -180,6 +180,7 @@ bool CTCPSocket::OnEventSocketConnet() {
 void CTCPSocket::ShutdownBeforeClose() {
     if (!kProfile.shutdownBeforeClose || m_socket == INVALID_SOCKET || m_bShutDown) return;
     m_shutdownResult = shutdown(m_socket, SD_BOTH);
+    platform::endBlockedSends(m_socket);
     m_bShutDown = true;
 }
 

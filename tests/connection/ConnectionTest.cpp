@@ -447,7 +447,9 @@ TEST_F(BlockedSend, FailsOnceTheConnectionFails) {
         ASSERT_TRUE(peer.accept(10000));
         {
             Owner owner(connection);
-            ASSERT_TRUE(owner.waitUntilBlocked()) << "the sends never blocked (" << owner.sent << " sent)";
+            const bool blocked = owner.waitUntilBlocked();
+            if (!blocked) peer.closeAccepted();  // ends the sends, so the thread can be joined
+            ASSERT_TRUE(blocked) << "the sends never blocked (" << owner.sent << " sent)";
             if (c.heartbeatDue != 0) {
                 clock.advance(c.heartbeatDue);
                 // Let the worker reach its heartbeat before the timeout is due: on a starved machine it
