@@ -1,6 +1,7 @@
 #include "ClientKernel.h"
 
 #include "CCmd_Data.h"
+#include "ScriptConnections.h"
 #include "lua/LuaBinding.h"
 #include "quorlink/CMessage.h"
 #include "quorlink/IQuorlink.h"
@@ -35,6 +36,8 @@ void CClientKernel::ReceiveMessage(CMessage* message) {
             break;
         case MSG_KIND_ERROR:
             onSocketError(handler, mainCmd);
+            // A connection's last event: one whose socket object is gone can be closed now.
+            cocos2d::ScriptConnections::instance().errorDelivered(handler);
             break;
         case MSG_KIND_DOWNLOAD:
         case MSG_KIND_UNZIP:

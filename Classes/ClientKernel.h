@@ -31,6 +31,9 @@ class CCmd_Data;
 /// until the end of the frame unless the handler retains them. A script error in a handler ends that
 /// call only. What a handler returns is ignored; nothing is ever reported back to the service.
 ///
+/// An error event is the last event of a connection: once it has been delivered, ScriptConnections
+/// closes the connection when the script has already given its socket object back (closeSocket).
+///
 /// The bridge is also the service's log sink and discards every text.
 ///
 /// Ownership: the application owns the single bridge (a plain allocation, never autoreleased nor put in

@@ -1,19 +1,23 @@
 #include "ClientSocket.h"
 
 #include "CCmd_Data.h"
+#include "ScriptConnections.h"
 #include "UTFConvert.h"
 #include "quorlink/IQuorlink.h"
 
 namespace cocos2d {
 
-CClientSocket::CClientSocket(int handler) : m_pSocketServer(nullptr) {
+CClientSocket::CClientSocket(int handler) : m_pSocketServer(nullptr), m_nHandler(handler) {
     // Start-up refuses to run without the service, so it is there whenever scripts run; a missing
     // one still leaves a usable (connection-less) object rather than a crash.
     if (IQuorlink* service = GetQuorlink()) m_pSocketServer = service->CreateSocket(handler);
 }
 
-// The connection object belongs to the service: dropping the script's handle leaves it running.
-CClientSocket::~CClientSocket() = default;
+// Dropping the script's handle leaves a running connection running; ScriptConnections closes it
+// once it has delivered its last event.
+CClientSocket::~CClientSocket() {
+    if (m_pSocketServer != nullptr) ScriptConnections::instance().abandoned(m_nHandler, m_pSocketServer);
+}
 
 CClientSocket::ValidateBlock CClientSocket::makeValidateBlock(const char* text, size_t length) {
     ValidateBlock block{};
@@ -36,7 +40,9 @@ void CClientSocket::releaseScriptReference() {
 }
 
 bool CClientSocket::Connect(const char* host, uint16_t port, const uint8_t* validateBlock) {
-    return m_pSocketServer != nullptr && m_pSocketServer->Connect(host, port, validateBlock);
+    if (m_pSocketServer == nullptr || !m_pSocketServer->Connect(host, port, validateBlock)) return false;
+    ScriptConnections::instance().started(m_nHandler, m_pSocketServer);
+    return true;
 }
 
 bool CClientSocket::SendData(uint16_t mainCmd, uint16_t subCmd, const uint8_t* data, uint16_t size) {
@@ -46,6 +52,7 @@ bool CClientSocket::SendData(uint16_t mainCmd, uint16_t subCmd, const uint8_t* d
 void CClientSocket::Close() {
     if (m_pSocketServer == nullptr) return;
     m_pSocketServer->Close();
+    ScriptConnections::instance().closed(m_nHandler);
     // From here on the service may delete the connection object at any dispatch: never touch it
     // again, even when a script still holds this socket object.
     m_pSocketServer = nullptr;

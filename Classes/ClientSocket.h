@@ -18,12 +18,13 @@ class CCmd_Data;
 /// are forwarded to that object. Everything the connection reports (connected, received packets,
 /// errors) reaches the script handler through CClientKernel, never through this object.
 ///
-/// Ownership: the connection object belongs to the connection service; this object only borrows it
-/// until it calls Close. Destroying this object neither closes the connection nor tells the service,
-/// so a script may drop its socket object and keep receiving the connection's events. After Close
-/// the borrowed pointer is forgotten: every later operation acts as on a socket without connection
-/// (the answering ones return false, the others do nothing), since the service deletes the
-/// connection object once its worker has ended.
+/// Ownership: the connection object belongs to the connection service; this object borrows it until
+/// it calls Close. Destroying this object does not close a running connection, so a script may drop
+/// its socket object and keep receiving the connection's events: the connection is handed over to
+/// ScriptConnections, which closes it once it can deliver nothing more (at once when it never
+/// started). After Close the borrowed pointer is forgotten: every later operation acts as on a socket
+/// without connection (the answering ones return false, the others do nothing), since the service
+/// deletes the connection object once its worker has ended.
 ///
 /// Main thread only (script calls); the connection's own thread never touches this object.
 class CClientSocket : public Node, public ISocketServer {
@@ -37,6 +38,7 @@ public:
     /// Asks the connection service for a connection with `handler` as its server id. Without a
     /// service (or when it cannot make one) the socket has no connection.
     explicit CClientSocket(int handler);
+    /// Hands a connection that was not closed over to ScriptConnections.
     ~CClientSocket() override;
 
     /// The validation block made from a UTF-8 text: zero-filled, then the text as UTF-16LE code
@@ -71,6 +73,7 @@ public:
 
 private:
     ISocketServer* m_pSocketServer;  // the service's connection object, borrowed until Close; may be null
+    const int m_nHandler;            // the handler reference, the connection's server id
     bool m_bScriptReferenceReleased = false;  // the script's reference has been given back
 };
 

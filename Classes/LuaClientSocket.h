@@ -14,7 +14,8 @@
 //                                   nothing
 //   relaseSocket()                  closes the connection silently and gives back the script's reference
 //   closeSocket()                   gives back the script's reference only; the connection keeps running
-//                                   and its events keep reaching the handler; always answers true
+//                                   and its events keep reaching the handler until its error event, after
+//                                   which it is closed (at once when it never started); always answers true
 //   setheartbeatkeep(flag), setdelaytime(ms), setwaittime(s)
 //                                   take the second stack value whatever the count
 //

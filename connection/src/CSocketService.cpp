@@ -70,8 +70,20 @@ bool CSocketService::Connect(const char* host, uint16_t port, const uint8_t* val
 
 bool CSocketService::SendData(uint16_t mainCmd, uint16_t subCmd, const uint8_t* data, uint16_t size) {
     std::lock_guard<std::mutex> lock(m_sendMutex);
+    return sendOnLinkLocked(mainCmd, subCmd, data, size);
+}
+
+bool CSocketService::sendOnLinkLocked(uint16_t mainCmd, uint16_t subCmd, const uint8_t* data, uint16_t size) {
     if (!m_bValid || !m_bRunning || m_pSocket == nullptr || !m_bLinked) return false;
     return sendPacketLocked(mainCmd, subCmd, data, size);
+}
+
+CSocketService::HeartbeatResult CSocketService::sendHeartbeat() {
+    std::unique_lock<std::mutex> lock(m_sendMutex, std::try_to_lock);
+    if (!lock.owns_lock()) return HeartbeatResult::LineBusy;
+    return sendOnLinkLocked(quorlink::SERVICE_MAIN_CMD, quorlink::SERVICE_SUB_HEARTBEAT, nullptr, 0)
+               ? HeartbeatResult::Sent
+               : HeartbeatResult::Failed;
 }
 
 bool CSocketService::sendPacketLocked(uint16_t mainCmd, uint16_t subCmd, const uint8_t* data, uint16_t size) {
@@ -170,11 +182,16 @@ void CSocketService::runConnection(CTCPSocket* socket, IMsgHandler* handler) {
         if (delay != 0 && now - lastRecv >= delay) throw RUN_ERROR_RECEIVE_TIMEOUT;
 
         if (now - lastBeat > HEARTBEAT_INTERVAL_MS) {
-            if (!SendData(quorlink::SERVICE_MAIN_CMD, quorlink::SERVICE_SUB_HEARTBEAT, nullptr, 0)) {
-                serviceLog("send heartbeat package fail");
-                throw RUN_ERROR_SEND_HEARTBEAT;
+            switch (sendHeartbeat()) {
+                case HeartbeatResult::Sent:
+                    lastBeat = now;
+                    break;
+                case HeartbeatResult::LineBusy:
+                    break;  // due still: tried again in the next pass
+                case HeartbeatResult::Failed:
+                    serviceLog("send heartbeat package fail");
+                    throw RUN_ERROR_SEND_HEARTBEAT;
             }
-            lastBeat = now;
         }
 
         bool dropped = false;
@@ -251,6 +268,11 @@ void CSocketService::reportError(IMsgHandler* handler, int code) noexcept {
 
 void CSocketService::Finish() {
     m_bRunning = false;
+    // A send of the owner's may be waiting in the socket while it holds the send lock (the program's
+    // blocking sockets, a peer that stopped reading). Shutting the socket down first makes that send
+    // fail at once instead of holding the owner's thread, and this one, until the peer goes. Only
+    // the close waits for the lock: no send ever uses a closed descriptor.
+    m_pSocket->ShutdownBeforeClose();
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);
         m_pSocket->OnEventSocketClose();

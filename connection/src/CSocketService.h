@@ -21,7 +21,9 @@
 // Threads: the ISocketServer operations run on the owner's thread; Run on the worker; Release and
 // the destructor on the dispatching thread. The flags and timing settings are atomics. Packet sends
 // (owner and worker alike) and closing the socket are serialised by one per-connection lock, so a
-// packet's bytes never interleave with another's and no send touches a closed socket.
+// packet's bytes never interleave with another's and no send touches a closed socket. The worker
+// shuts the socket down before it waits for that lock, so a send that blocks in the socket ends
+// when the connection does.
 #pragma once
 
 #include <array>
@@ -87,6 +89,14 @@ private:
     bool sendValidation(const uint8_t* block);
     // Frames and sends one packet; the send lock is held by the caller.
     bool sendPacketLocked(uint16_t mainCmd, uint16_t subCmd, const uint8_t* data, uint16_t size);
+    // SendData's checks and send; the send lock is held by the caller.
+    bool sendOnLinkLocked(uint16_t mainCmd, uint16_t subCmd, const uint8_t* data, uint16_t size);
+    enum class HeartbeatResult { Sent, Failed, LineBusy };
+    // The worker's heartbeat. It does not wait for the send lock: a send of the owner's may hold it
+    // for good (a blocking socket whose peer stopped reading), and the worker must keep its timers
+    // going, since the receive timeout is what ends such a connection and frees that send. LineBusy:
+    // an owner's send holds the lock; the heartbeat stays due for the next pass.
+    HeartbeatResult sendHeartbeat();
     // Posts MSG_KIND_ERROR as the build does; never throws.
     void reportError(IMsgHandler* handler, int code) noexcept;
     // Ends the worker: not running, socket closed, object parked. Nothing touches this afterwards.

@@ -53,6 +53,7 @@ bool CTCPSocket::OnEventSocketCreate(int32_t family, int32_t type, int32_t proto
         closesocket(m_socket);
         m_socket = INVALID_SOCKET;
     }
+    m_bShutDown = false;
     m_socket = socket(family, type, protocol);
     if (m_socket == INVALID_SOCKET) {
         if (kProfile.logsSocketCreateFailure) {
@@ -176,12 +177,21 @@ bool CTCPSocket::OnEventSocketConnet() {
     return false;
 }
 
+void CTCPSocket::ShutdownBeforeClose() {
+    if (!kProfile.shutdownBeforeClose || m_socket == INVALID_SOCKET || m_bShutDown) return;
+    m_shutdownResult = shutdown(m_socket, SD_BOTH);
+    platform::endBlockedSends(m_socket);
+    m_bShutDown = true;
+}
+
 int32_t CTCPSocket::OnEventSocketClose() {
     int32_t result = 0;
     if (m_socket != INVALID_SOCKET) {
         if (kProfile.shutdownBeforeClose) {
-            result = shutdown(m_socket, SD_BOTH);
+            ShutdownBeforeClose();
+            result = m_shutdownResult;
             closesocket(m_socket);
+            m_bShutDown = false;
         } else {
             result = closesocket(m_socket);
             cleanupWinsock();

@@ -11,10 +11,11 @@
 //
 // Traces go to the console; a failed socket creation goes to the service log (library build).
 //
-// Threads: owned by one connection object. Create, connect, poll, receive and close run on its
-// worker thread; SendAll also runs on the owner's thread. The wrapper has no lock of its own: the
-// connection serialises SendAll against close. The destructor does not close the socket; the
-// owner calls OnEventSocketClose first.
+// Threads: owned by one connection object. Create, connect, poll, receive, shutdown and close run
+// on its worker thread; SendAll also runs on the owner's thread. The wrapper has no lock of its
+// own: the connection serialises SendAll against close. Shutting down does not need that lock,
+// since the descriptor stays open (and so cannot be reused) until the close. The destructor does
+// not close the socket; the owner calls OnEventSocketClose first.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +55,14 @@ public:
     int32_t Recv(uint8_t* buffer, int32_t length, int32_t flags);
     // True once every byte is out; true at once for length 0; false without a socket.
     bool SendAll(const uint8_t* data, int32_t length, int32_t flags);
-    // Closes the socket (once); returns the result of the close step, 0 without a socket.
+    // The first step of closing, in the build that shuts the socket down before closing it (the
+    // program's build; nothing in the other): shuts it down in both directions, once, and keeps the
+    // result for OnEventSocketClose. A send that blocks in this socket on another thread then fails
+    // at once. Called only by the thread that closes the socket.
+    void ShutdownBeforeClose();
+    // Closes the socket (once); returns the result of the close step, 0 without a socket. In the
+    // build that shuts down first, that is the shutdown's result, also when ShutdownBeforeClose
+    // did it earlier.
     int32_t OnEventSocketClose();
 
     bool HasSocket() const { return m_socket != INVALID_SOCKET; }
@@ -71,4 +79,6 @@ private:
     addrinfo* m_pAddrResult = nullptr;            // result of resolving a host name; freed by Connect
     addrinfo m_hints{};                           // any family, stream, TCP
     bool m_bDataSeen = false;                     // the last Poll found data (worker thread only)
+    bool m_bShutDown = false;                     // ShutdownBeforeClose ran on this socket
+    int32_t m_shutdownResult = 0;                 // what its shutdown answered
 };

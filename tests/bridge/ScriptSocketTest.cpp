@@ -4,8 +4,8 @@
 //
 // Each test starts its own server on an ephemeral port of 127.0.0.1 and ends every connection it
 // opened, so that no event of one test reaches the next. The tests that leave a connection running
-// after dropping its socket object (closeSocket) come last: such a connection is never closed by its
-// owner and stays parked in the service for the rest of the process.
+// after dropping its socket object (closeSocket) come last: such a connection ends only when its
+// server goes with the test, and its error event may then reach its handler in a later test.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -137,6 +137,28 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::string> m_lines;
+};
+
+// A LogCapture that is the service's log while it exists; the bridge is the log again afterwards.
+class ServiceLog : public LogCapture {
+public:
+    explicit ServiceLog(TestScriptHost& host) : m_host(host) { GetQuorlink()->SetLog(this); }
+    ~ServiceLog() { GetQuorlink()->SetLog(&m_host.kernel()); }
+
+    // Runs frames until at least `deletes` connection objects have been deleted since this log was set,
+    // and then a frame's dispatch logs nothing: it found the release list empty, so every object
+    // parked so far is gone. A parked object that is never closed keeps the list from emptying.
+    bool releaseListEmptied(size_t deletes) {
+        return m_host.framesUntil([&] {
+            const std::vector<std::string> lines = take();
+            for (const std::string& line : lines) m_deletes += line == "delete cash";
+            return m_deletes >= deletes && lines.empty();
+        });
+    }
+
+private:
+    TestScriptHost& m_host;
+    size_t m_deletes = 0;
 };
 
 }  // namespace
@@ -514,7 +536,114 @@ TEST_F(ScriptSocket, ClosedSocketNeverTouchesItsDeletedConnection) {
     socket->release();
 }
 
-// Last: the connection of a dropped socket object keeps running and is never closed by its owner.
+// A socket object given back without a started connection leaves nothing behind: its connection is
+// closed at once and deleted by dispatch, and its handler can be collected.
+TEST_F(ScriptSocket, SocketsGivenBackWithoutAConnectionLeaveNothingBehind) {
+    ServiceLog log(host);
+    ASSERT_EQ(host.run(R"(
+        handlers = setmetatable({}, { __mode = 'k' })
+        for i = 1, 3000 do
+          local handler = function() end
+          handlers[handler] = true
+          local s = CClientSocket:createSocket(handler)
+          if i % 3 == 0 then s:connectSocket('', PORT) end  -- refused: no connection either
+          s:closeSocket()
+        end
+    )"),
+              "");
+    EXPECT_TRUE(log.releaseListEmptied(3000));
+    EXPECT_EQ(host.run("collectgarbage('collect')"), "");
+    EXPECT_EQ(host.eval("next(handlers) == nil"), "true") << "handlers are still referenced";
+    EXPECT_EQ(server.connectionCount(), 0u);
+}
+
+// A socket object given back while its connection runs: the connection's events keep reaching the
+// handler up to its error event, which is its last; then the connection is closed, deleted by
+// dispatch, and holds back no connection parked after it.
+TEST_F(ScriptSocket, ASocketGivenBackIsClosedRightAfterItsErrorEvent) {
+    enum class GivenBack { BeforeConnected, WhileConnected, ByItsErrorHandler, AfterItsError };
+    struct Case {
+        const char* name;
+        GivenBack when;
+        bool refused;  // connects to a port where nothing listens: the error is the only event
+    };
+    const std::vector<Case> cases = {
+        {"given back while connected", GivenBack::WhileConnected, false},
+        {"given back before it connected", GivenBack::BeforeConnected, false},
+        {"given back by its error handler", GivenBack::ByItsErrorHandler, false},
+        {"given back after its error event", GivenBack::AfterItsError, false},
+        {"given back while its connect is refused", GivenBack::BeforeConnected, true},
+    };
+    const uint16_t closedPort = [] {
+        LoopbackServer gone;
+        return gone.port();
+    }();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const std::string name = "g" + std::to_string(i);
+        const std::string giveBack = "sockets." + name + ":closeSocket()";
+        ServiceLog log(host);
+        ASSERT_EQ(host.run("NAME, TARGET_PORT = '" + name + "', " +
+                           (c.refused ? std::to_string(closedPort) : "PORT") +
+                           "\nBY_HANDLER = " + (c.when == GivenBack::ByItsErrorHandler ? "true" : "false") +
+                           "\nAT_ONCE = " + (c.when == GivenBack::BeforeConnected ? "true" : "false")),
+                  "");
+        // The handler is kept only by its reference (and weakly here, to see it go).
+        ASSERT_EQ(host.run(R"(
+            handlers = setmetatable({}, { __mode = 'v' })
+            local name, record = NAME, recorder(NAME)
+            handlers[1] = function(cmd)
+              record(cmd)
+              if BY_HANDLER and cmd:getmain() == 0 and cmd:getsub() == 2 then sockets[name]:closeSocket() end
+            end
+            sockets[name] = CClientSocket:createSocket(handlers[1])
+            assert(sockets[name]:connectSocket('127.0.0.1', TARGET_PORT))
+            if AT_ONCE then sockets[name]:closeSocket() end
+        )"),
+                  "");
+        size_t events = 1;  // the error event
+        if (!c.refused) {
+            ASSERT_TRUE(host.pumpUntil("count('" + name + "') >= 1"));
+            EXPECT_EQ(host.eval("describe('" + name + "', 1)"), "0,1,0,0,");
+            ASSERT_TRUE(server.waitForConnections(++connections, kWaitMs));
+            if (c.when == GivenBack::WhileConnected) {
+                EXPECT_EQ(host.eval(giveBack), "true");
+            }
+            server.sendPacket(connections - 1, 6, 6, {9});
+            ASSERT_TRUE(host.pumpUntil("count('" + name + "') >= 2"));
+            EXPECT_EQ(host.eval("describe('" + name + "', 2)"), "6,6,1,0,09");
+            server.closeConnection(connections - 1);
+            events = 3;
+        }
+        ASSERT_TRUE(host.pumpUntil("count('" + name + "') >= " + std::to_string(events)));
+        EXPECT_EQ(host.eval("describe('" + name + "', " + std::to_string(events) + ")"),
+                  "0,2,2,0,0000,code=0");
+        if (c.when == GivenBack::AfterItsError) {
+            EXPECT_EQ(host.eval(giveBack), "true");
+        }
+
+        EXPECT_TRUE(log.releaseListEmptied(1)) << "the connection was not closed";
+        EXPECT_EQ(host.number("count('" + name + "')"), events) << "an event after the error";
+        EXPECT_EQ(host.run("collectgarbage('collect')"), "");
+        EXPECT_EQ(host.eval("handlers[1] == nil"), "true") << "the handler is still referenced";
+    }
+
+    // Many connections opened and released after them are all deleted: none of the connections
+    // given back holds up the release list.
+    ServiceLog log(host);
+    ASSERT_EQ(host.run(R"(
+        for i = 1, 100 do
+          local s = CClientSocket:createSocket(function() end)
+          s:connectSocket('127.0.0.1', PORT)
+          s:relaseSocket()
+        end
+    )"),
+              "");
+    EXPECT_TRUE(log.releaseListEmptied(100));
+}
+
+// Last: the connection of a dropped socket object keeps running until it fails.
 TEST_F(ScriptSocket, CloseSocketKeepsTheEventsFlowing) {
     connect("k");
     EXPECT_EQ(host.eval("sockets.k:closeSocket()"), "true");

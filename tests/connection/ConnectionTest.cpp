@@ -3,6 +3,7 @@
 // release list.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -364,6 +365,112 @@ TEST_F(Connection, ManyOwnerPacketsArriveWholeAndInOrder) {
     for (uint16_t i = 0; i < 300; ++i) {
         EXPECT_EQ(packets[1 + i].subCmd, i);
         EXPECT_EQ(packets[1 + i].payloadHash, fnv1a64(payload.data(), payload.size()));
+    }
+}
+
+// A send that waits in a blocking socket because the server stopped reading. It holds the
+// connection's send lock for as long as it waits, yet must not outlive the connection: once the
+// worker fails (here on its receive timeout), the send returns false, the error event arrives, and
+// the object is deleted after Close. The fake clock moves the timers; the owner sends on a thread of
+// its own, since its send blocks.
+class BlockedSend : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!build().programBuild) GTEST_SKIP() << "the library's sends give up on a full buffer after 10 s";
+        recorder.clear();
+        ASSERT_TRUE(peer.ok());
+    }
+
+    // The owner's side: sends 8000-byte packets until one is refused or fails.
+    struct Owner {
+        explicit Owner(ISocketServer* connection)
+            : thread([this, connection] {
+                  const std::vector<uint8_t> payload(8000, 0x5A);
+                  for (int i = 0; i < 100000 && connection->SendData(1, 1, payload.data(), 8000); ++i) ++sent;
+                  done = true;
+              }) {}
+        ~Owner() { thread.join(); }
+
+        // True once sending has stood still for half a second without the loop having ended: a send
+        // waits in the socket. A starved machine can only make this answer early, which the test
+        // survives (the send then fails all the same, only sooner).
+        bool waitUntilBlocked() const {
+            const auto deadline = std::chrono::steady_clock::now() + 20s;
+            size_t seen = sent;
+            auto still = std::chrono::steady_clock::now();
+            while (!done && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(10ms);
+                if (sent != seen) {
+                    seen = sent;
+                    still = std::chrono::steady_clock::now();
+                } else if (std::chrono::steady_clock::now() - still >= 500ms) {
+                    return true;
+                }
+            }
+            return false;
+        }
+        bool waitUntilDone(std::chrono::milliseconds timeout) const {
+            const auto deadline = std::chrono::steady_clock::now() + timeout;
+            while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+            return done;
+        }
+
+        std::atomic<size_t> sent{0};
+        std::atomic<bool> done{false};
+        std::thread thread;
+    };
+
+    FakeClock clock;  // declared first: restored only after every connection is gone
+    Recorder& recorder = Recorder::instance();
+    DeafListener peer;
+    Connections connections;
+};
+
+TEST_F(BlockedSend, FailsOnceTheConnectionFails) {
+    struct Case {
+        const char* name;
+        int64_t heartbeatDue;  // moved on the clock first: a heartbeat falls due while the send waits
+        int32_t timeout;       // the receive timeout then set, and moved on the clock
+    };
+    const Case cases[] = {
+        {"the receive timeout expires", 0, 1000},
+        {"a heartbeat falls due, then the default receive timeout expires", 15001, 90000},
+    };
+    int32_t id = 900;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        ISocketServer* connection = connections.create(id);
+        connection->SetDelayTime(0);  // no timeout while the buffers fill
+        ASSERT_TRUE(connection->Connect("127.0.0.1", peer.port(), nullptr));
+        ASSERT_TRUE(recorder.waitForKind(id, MSG_KIND_CONNECTED));
+        ASSERT_TRUE(peer.accept(10000));
+        {
+            Owner owner(connection);
+            const bool blocked = owner.waitUntilBlocked();
+            if (!blocked) peer.closeAccepted();  // ends the sends, so the thread can be joined
+            ASSERT_TRUE(blocked) << "the sends never blocked (" << owner.sent << " sent)";
+            if (c.heartbeatDue != 0) {
+                clock.advance(c.heartbeatDue);
+                // Let the worker reach its heartbeat before the timeout is due: on a starved machine it
+                // may see both at once, and the case then passes without testing the heartbeat.
+                std::this_thread::sleep_for(300ms);
+            }
+            connection->SetDelayTime(c.timeout);
+            clock.advance(c.timeout);
+            const bool ended = owner.waitUntilDone(20s);
+            // Free a send that is still stuck, so the thread can be joined: the peer's reset fails it.
+            if (!ended) peer.closeAccepted();
+            EXPECT_TRUE(ended) << "the send still waits after the connection failed";
+        }
+        ASSERT_TRUE(recorder.waitForKind(id, MSG_KIND_ERROR));
+        const std::vector<RecordedMessage> seen = recorder.messagesFor(id);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_TRUE(isErrorEvent(seen[1], 6));
+        EXPECT_FALSE(connection->SendData(1, 1, nullptr, 0));
+        connections.close(connection);
+        EXPECT_TRUE(connections.closeAllAndDrain());
+        peer.closeAccepted();
     }
 }
 

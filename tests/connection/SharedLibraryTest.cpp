@@ -164,6 +164,47 @@ TEST_F(SharedLibrary, ARefusedConnectionReportsError3) {
     ASSERT_TRUE(pumpUntil([&] { return s_owner.logCount("delete cash") == deletes + 1; }));
 }
 
+// What a host relies on to leave no connection object behind: one closed without ever connecting
+// is deleted by the next dispatch passes; one that failed holds back every object parked after it
+// until its owner closes it, and goes, with all of them, once it is closed after its error event.
+TEST_F(SharedLibrary, EveryClosedConnectionObjectIsDeleted) {
+    LoopbackServerOptions options;
+    options.bindAddress = quorlink_test::localhostAddress();
+    LoopbackServer server(options);
+    ASSERT_TRUE(server.ok()) << server.error();
+    const size_t deleted = s_owner.logCount("~CSocketService");
+    for (int32_t id = 0; id < 3000; ++id) {
+        ISocketServer* connection = s_service->CreateSocket(5000 + id);
+        ASSERT_NE(connection, nullptr);
+        if (id % 3 == 0) {
+            EXPECT_FALSE(connection->Connect("", server.port(), nullptr));  // refused: no worker either
+        }
+        connection->Close();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return s_owner.logCount("~CSocketService") == deleted + 3000; }));
+
+    s_owner.clear();
+    ISocketServer* failed = s_service->CreateSocket(9000);
+    ASSERT_TRUE(failed->Connect("localhost", server.port(), nullptr));
+    ASSERT_TRUE(pumpUntil([] { return s_owner.count(MSG_KIND_CONNECTED) == 1; }));
+    const size_t parked = s_owner.logCount("m_pCashList push_back");
+    server.closeConnection(0);
+    ASSERT_TRUE(pumpUntil([] { return s_owner.count(MSG_KIND_ERROR) == 1; }));
+    for (int32_t id = 0; id < 100; ++id) {
+        ISocketServer* connection = s_service->CreateSocket(9001 + id);
+        ASSERT_TRUE(connection->Connect("localhost", server.port(), nullptr));
+        connection->Close();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return s_owner.logCount("m_pCashList push_back") == parked + 101; }));
+    const size_t heldBack = s_owner.logCount("didnot delete cash");
+    s_service->DispatchMessages(&s_owner, 10);
+    EXPECT_EQ(s_owner.logCount("didnot delete cash"), heldBack + 10);
+    EXPECT_EQ(s_owner.logCount("~CSocketService"), deleted + 3000);
+
+    failed->Close();
+    ASSERT_TRUE(pumpUntil([&] { return s_owner.logCount("~CSocketService") == deleted + 3101; }));
+}
+
 #if !defined(_WIN32)
 // The process's resident memory in bytes.
 uint64_t residentBytes() {

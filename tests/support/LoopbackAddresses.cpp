@@ -62,21 +62,33 @@ bool connectFinished(TestSocket socket, int timeoutMilliseconds) {
     return pollTestSockets(&entry, 1, timeoutMilliseconds) > 0;
 }
 
+// A listening socket on an ephemeral port of 127.0.0.1 with the given queue length, its receive
+// buffer set first when receiveBuffer is above 0 (accepted connections inherit it). Fills *address
+// with where it listens; kNoTestSocket when any step fails.
+TestSocket listenOnLoopback(int backlog, int receiveBuffer, sockaddr_in* address) {
+    startTestSockets();
+    const TestSocket listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (listener == kNoTestSocket) return kNoTestSocket;
+    if (receiveBuffer > 0) setTestSocketOption(listener, SOL_SOCKET, SO_RCVBUF, receiveBuffer);
+    *address = sockaddr_in{};
+    address->sin_family = AF_INET;
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(*address);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(address), sizeof(*address)) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(address), &length) != 0 ||
+        ::listen(listener, backlog) != 0) {
+        closeTestSocket(listener);
+        return kNoTestSocket;
+    }
+    return listener;
+}
+
 }  // namespace
 
 StalledListener::StalledListener() {
-    startTestSockets();
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (m_listener == kNoTestSocket) return;
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        ::listen(m_listener, 0) != 0) {
-        return;
-    }
+    m_listener = listenOnLoopback(0, 0, &address);
+    if (m_listener == kNoTestSocket) return;
     m_port = ntohs(address.sin_port);
     // Connect until one connect stays under way for a second (a loopback connect that is answered
     // finishes at once): the queue is full from then on. The kernel keeps a queue of a few entries
@@ -98,6 +110,36 @@ StalledListener::StalledListener() {
 StalledListener::~StalledListener() {
     for (TestSocket socket : m_waiting) closeTestSocket(socket);
     closeTestSocket(m_listener);
+}
+
+DeafListener::DeafListener() {
+    sockaddr_in address{};
+    // The smallest buffer the system allows: a few kilobytes fill it.
+    m_listener = listenOnLoopback(16, 1, &address);
+    if (m_listener == kNoTestSocket) return;
+    m_port = ntohs(address.sin_port);
+    setTestSocketNonBlocking(m_listener);
+}
+
+DeafListener::~DeafListener() {
+    closeAccepted();
+    closeTestSocket(m_listener);
+}
+
+bool DeafListener::accept(int timeoutMilliseconds) {
+    TestPollEntry entry{};
+    entry.fd = m_listener;
+    entry.events = POLLIN;
+    if (pollTestSockets(&entry, 1, timeoutMilliseconds) <= 0) return false;
+    const TestSocket accepted = ::accept(m_listener, nullptr, nullptr);
+    if (accepted == kNoTestSocket) return false;
+    m_accepted.push_back(accepted);
+    return true;
+}
+
+void DeafListener::closeAccepted() {
+    for (TestSocket socket : m_accepted) closeTestSocket(socket);
+    m_accepted.clear();
 }
 
 }  // namespace quorlink_test

@@ -44,4 +44,27 @@ private:
     bool m_full = false;
 };
 
+// A listener on 127.0.0.1 that accepts connections and never reads from them. Its receive buffer
+// is small, so what a client sends soon fills it and the client's socket, and a blocking send then
+// waits until the connection ends. Holds its sockets until it is destroyed.
+class DeafListener {
+public:
+    DeafListener();
+    ~DeafListener();
+    DeafListener(const DeafListener&) = delete;
+    DeafListener& operator=(const DeafListener&) = delete;
+
+    bool ok() const { return m_listener != kNoTestSocket; }
+    uint16_t port() const { return m_port; }
+    // Accepts one waiting connection, waiting for it at most timeoutMilliseconds.
+    bool accept(int timeoutMilliseconds);
+    // Closes the accepted connections (with data unread: their clients see a reset).
+    void closeAccepted();
+
+private:
+    TestSocket m_listener = kNoTestSocket;
+    std::vector<TestSocket> m_accepted;
+    uint16_t m_port = 0;
+};
+
 }  // namespace quorlink_test

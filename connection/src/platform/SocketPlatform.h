@@ -40,6 +40,11 @@ bool pendingSocketError(SOCKET socket, int* error);
 int sendBytes(SOCKET socket, const uint8_t* data, int length, int flags);
 int recvBytes(SOCKET socket, uint8_t* buffer, int length, int flags);
 
+// Ends a send that blocks in the socket on another thread, once the socket has been shut down.
+// POSIX fails such a send as soon as the socket is shut down, so nothing is left to do there;
+// Windows lets a graceful shutdown wait behind the sends under way, so their I/O is cancelled.
+void endBlockedSends(SOCKET socket);
+
 // The C run time's local-time conversions (localtime, mktime) share hidden time-zone state that
 // not every run time guards; the connection service makes them only while holding this lock.
 std::mutex& timeConversionLock();

@@ -180,6 +180,8 @@ int sendBytes(SOCKET socket, const uint8_t* data, int length, int flags) {
     return static_cast<int>(sent);
 }
 
+void endBlockedSends(SOCKET) {}
+
 int recvBytes(SOCKET socket, uint8_t* buffer, int length, int flags) {
     ssize_t received;
     do {

@@ -45,6 +45,10 @@ int sendBytes(SOCKET socket, const uint8_t* data, int length, int flags) {
     return ::send(socket, reinterpret_cast<const char*>(data), length, flags);
 }
 
+void endBlockedSends(SOCKET socket) {
+    ::CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
+}
+
 int recvBytes(SOCKET socket, uint8_t* buffer, int length, int flags) {
     return ::recv(socket, reinterpret_cast<char*>(buffer), length, flags);
 }
