@@ -1,5 +1,6 @@
 // CurlAsset from scripts: multipart uploads parsed back from a loopback echo, downloads into files, the
-// early failures, argument shapes, references, and the refusal of an unverifiable certificate.
+// early failures, argument shapes, references, the refusal of an unverifiable certificate, and the
+// limits that hold against a hostile server or a full disk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "NetTestSupport.h"
 #include "BridgeScripts.h"
 #include "TempFolder.h"
+#include "TransferSettings.h"
 
 namespace fs = std::filesystem;
 using net_test::quoted;
@@ -298,4 +300,108 @@ TEST(CurlAsset, ArgumentShapes) {
     for (const auto& [expression, expected] : cases) {
         EXPECT_EQ(host.eval(expression), expected) << expression;
     }
+}
+
+TEST(CurlAsset, HostileServersAndFullDisksEndInAFailure) {
+    // Downloads without a limit on their length (time-out 0): each of these ran for ever, copied a
+    // local file, or reported a file that was never stored as done.
+    test_support::TestScriptHost& host = bridge_test::bridgeHost();
+    loadHelpers(host);
+    const TempFolder tmp("velmora-curl");
+    const std::string local = "file://" + tmp.write("local.txt", "not for the network");
+
+    struct Case {
+        const char* name;
+        std::string url, folder, file, code;
+    };
+    const std::vector<Case> cases = {
+        {"a page that redirects to itself", server().url("/loop"), tmp.path(), "loop.bin", "47"},
+        {"a local file", local, tmp.path(), "local.bin", "1"},
+        {"a redirect to a local file", server().url("/redirect?to=" + local), tmp.path(), "redirected.bin",
+         "1"},
+        {"a redirect to another scheme", server().url("/redirect?to=ftp://127.0.0.1:1/x"), tmp.path(),
+         "ftp.bin", "1"},
+        {"a whole body into a full device", server().url("/data?size=1000"), "/dev", "full", "23"},
+        {"an endless body into a full device", server().url("/endless"), "/dev/", "full", "23"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(host.run("downloads = {}\n"
+                           "CurlAsset:createDownloader('onDownload', " +
+                           quoted(c.url) + "):downloadFile(" + quoted(c.folder) + ", " + quoted(c.file) +
+                           ", 5, 0)"),
+                  "");
+        ASSERT_TRUE(host.pumpUntil("#downloads > 0"));
+        EXPECT_EQ(host.eval("downloads[1]"), c.code + "|download over|" + c.file);
+        // Nothing of a refused URL is written: the file is left as the failure path leaves it, empty.
+        if (c.folder == tmp.path()) {
+            EXPECT_EQ(fs::file_size(tmp / c.file), 0u);
+        }
+    }
+    EXPECT_EQ(readFile(tmp / "local.txt"), "not for the network");
+}
+
+TEST(CurlAsset, UploadsStayWithinTheirLimits) {
+    test_support::TestScriptHost& host = bridge_test::bridgeHost();
+    loadHelpers(host);
+    const TempFolder tmp("velmora-curl");
+    const std::string file = tmp.write("f.txt", "content");
+    const std::string local = "file://" + tmp.write("local.txt", "not for the network");
+    // A small bound, so that the sanitizers' copying reallocations stay quick; the settings in force
+    // come back afterwards.
+    const velmora::TransferSettings saved = velmora::transferSettings();
+    struct Restore {
+        velmora::TransferSettings settings;
+        ~Restore() { velmora::applyTransferSettings(settings); }
+    } restore{saved};
+
+    struct Case {
+        const char* name;
+        std::string url;
+        size_t responseLimit;
+        std::string code, text;
+    };
+    const std::vector<Case> cases = {
+        {"an endless response, without a time-out", server().url("/endless"), 1 << 20, "23",
+         "curl form add error : 23"},
+        {"a response as long as the bound is kept", server().url("/zero"), 7, "0", "abc"},
+        {"one byte more is refused", server().url("/zero"), 6, "23", "curl form add error : 23"},
+        {"a local file", local, saved.uploadResponseLimit, "1", "curl form add error : 1"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        velmora::TransferSettings settings = saved;
+        settings.uploadResponseLimit = c.responseLimit;
+        velmora::applyTransferSettings(settings);
+        const std::string name = "limit" + std::to_string(++n);
+        EXPECT_EQ(host.run("local up = CurlAsset:createUploader(" + quoted(c.url) + ", " + quoted(file) +
+                           ")\n"
+                           "up:addToForm('k', 'v')\n"
+                           "up:uploadFile(uploadHandler('" +
+                           name + "'), 5, 0)"),
+                  "");
+        ASSERT_TRUE(host.pumpUntil("uploads." + name + " ~= nil"));
+        EXPECT_EQ(host.eval("uploads." + name + ".code"), c.code);
+        EXPECT_EQ(host.eval("uploads." + name + ".text"), c.text);
+    }
+    EXPECT_EQ(readFile(tmp / "local.txt"), "not for the network");
+
+    // An uploader follows redirects once a download has set that option on its handle: the redirect
+    // limit holds for its uploads as well.
+    EXPECT_EQ(
+        host.run("looping = CurlAsset:createUploader(" + quoted(server().url("/loop")) + ", " + quoted(file) +
+                 ")\n"
+                 "looping:retain()\n"
+                 "looping:addToForm('k', 'v')\n"
+                 "looping:downloadFile(" +
+                 quoted(tmp.path()) + ", 'loop.bin', 5, 0)"),
+        "");
+    // The download's result goes nowhere (an uploader names no global function): its end shows when
+    // the transfer's reference is given back.
+    ASSERT_TRUE(host.pumpUntil("looping:getReferenceCount() == 1"));
+    EXPECT_EQ(host.run("looping:uploadFile(uploadHandler('loop'), 5, 0)"), "");
+    ASSERT_TRUE(host.pumpUntil("uploads.loop ~= nil"));
+    EXPECT_EQ(host.eval("uploads.loop.code .. ' ' .. uploads.loop.text"), "47 curl form add error : 47");
+    EXPECT_EQ(host.run("looping:release()"), "");
 }
