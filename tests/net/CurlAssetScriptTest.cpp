@@ -39,6 +39,21 @@ end
               "");
 }
 
+// Uploads a one-part form to `url` (the object's file is `file`), with `timeouts` as the further
+// arguments of uploadFile (", 5, 0" or empty); answers the handler's "code text", or why none came.
+std::string uploadOnce(const test_support::TestScriptHost& host, const std::string& url,
+                       const std::string& file, const std::string& name, const std::string& timeouts) {
+    const std::string error =
+        host.run("local up = CurlAsset:createUploader(" + quoted(url) + ", " + quoted(file) +
+                 ")\n"
+                 "up:addToForm('k', 'v')\n"
+                 "up:uploadFile(uploadHandler('" +
+                 name + "')" + timeouts + ")");
+    if (!error.empty()) return error;
+    if (!host.pumpUntil("uploads." + name + " ~= nil")) return "no result in time";
+    return host.eval("uploads." + name + ".code .. ' ' .. uploads." + name + ".text");
+}
+
 // One part of a multipart body: its headers (lower-case names) and content.
 struct Part {
     std::map<std::string, std::string> headers;
@@ -157,16 +172,7 @@ TEST(CurlAsset, UploadResultsFollowTheExchange) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = "u" + std::to_string(++n);
-        EXPECT_EQ(host.run("local up = CurlAsset:createUploader(" + quoted(c.url) + ", " + quoted(file) +
-                           ")\n"
-                           "up:addToForm('k', 'v')\n"
-                           "up:uploadFile(uploadHandler('" +
-                           name + "'))"),
-                  "");
-        ASSERT_TRUE(host.pumpUntil("uploads." + name + " ~= nil"));
-        EXPECT_EQ(host.eval("uploads." + name + ".code"), c.code);
-        EXPECT_EQ(host.eval("uploads." + name + ".text"), c.text);
+        EXPECT_EQ(uploadOnce(host, c.url, file, "u" + std::to_string(++n), ""), c.code + " " + c.text);
     }
 }
 
@@ -308,23 +314,7 @@ TEST(CurlAsset, HostileServersAndFullDisksEndInAFailure) {
     test_support::TestScriptHost& host = bridge_test::bridgeHost();
     loadHelpers(host);
     const TempFolder tmp("velmora-curl");
-    const std::string local = "file://" + tmp.write("local.txt", "not for the network");
-
-    struct Case {
-        const char* name;
-        std::string url, folder, file, code;
-    };
-    const std::vector<Case> cases = {
-        {"a page that redirects to itself", server().url("/loop"), tmp.path(), "loop.bin", "47"},
-        {"a local file", local, tmp.path(), "local.bin", "1"},
-        {"a redirect to a local file", server().url("/redirect?to=" + local), tmp.path(), "redirected.bin",
-         "1"},
-        {"a redirect to another scheme", server().url("/redirect?to=ftp://127.0.0.1:1/x"), tmp.path(),
-         "ftp.bin", "1"},
-        {"a whole body into a full device", server().url("/data?size=1000"), "/dev", "full", "23"},
-        {"an endless body into a full device", server().url("/endless"), "/dev/", "full", "23"},
-    };
-    for (const Case& c : cases) {
+    for (const net_test::HostileDownload& c : net_test::hostileDownloads(tmp)) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(host.run("downloads = {}\n"
                            "CurlAsset:createDownloader('onDownload', " +
@@ -332,8 +322,7 @@ TEST(CurlAsset, HostileServersAndFullDisksEndInAFailure) {
                            ", 5, 0)"),
                   "");
         ASSERT_TRUE(host.pumpUntil("#downloads > 0"));
-        EXPECT_EQ(host.eval("downloads[1]"), c.code + "|download over|" + c.file);
-        // Nothing of a refused URL is written: the file is left as the failure path leaves it, empty.
+        EXPECT_EQ(host.eval("downloads[1]"), std::to_string(c.code) + "|download over|" + c.file);
         if (c.folder == tmp.path()) {
             EXPECT_EQ(fs::file_size(tmp / c.file), 0u);
         }
@@ -374,16 +363,8 @@ TEST(CurlAsset, UploadsStayWithinTheirLimits) {
         velmora::TransferSettings settings = saved;
         settings.uploadResponseLimit = c.responseLimit;
         velmora::applyTransferSettings(settings);
-        const std::string name = "limit" + std::to_string(++n);
-        EXPECT_EQ(host.run("local up = CurlAsset:createUploader(" + quoted(c.url) + ", " + quoted(file) +
-                           ")\n"
-                           "up:addToForm('k', 'v')\n"
-                           "up:uploadFile(uploadHandler('" +
-                           name + "'), 5, 0)"),
-                  "");
-        ASSERT_TRUE(host.pumpUntil("uploads." + name + " ~= nil"));
-        EXPECT_EQ(host.eval("uploads." + name + ".code"), c.code);
-        EXPECT_EQ(host.eval("uploads." + name + ".text"), c.text);
+        EXPECT_EQ(uploadOnce(host, c.url, file, "limit" + std::to_string(++n), ", 5, 0"),
+                  c.code + " " + c.text);
     }
     EXPECT_EQ(readFile(tmp / "local.txt"), "not for the network");
 

@@ -142,24 +142,8 @@ TEST(DownFileAsync, HostileServersAndFullDisksEndInAFailure) {
     test_support::TestScriptHost& host = bridge_test::bridgeHost();
     loadHelpers(host);
     const TempFolder tmp("velmora-down");
-    const std::string local = "file://" + tmp.write("local.txt", "not for the network");
-
-    struct Case {
-        const char* name;
-        std::string url, folder, file, final;
-    };
-    const std::vector<Case> cases = {
-        {"a page that redirects to itself", server().url("/loop"), tmp.path(), "loop.bin", "7,47"},
-        {"a local file", local, tmp.path(), "local.bin", "7,1"},
-        {"a redirect to a local file", server().url("/redirect?to=" + local), tmp.path(), "redirected.bin",
-         "7,1"},
-        {"a redirect to another scheme", server().url("/redirect?to=ftp://127.0.0.1:1/x"), tmp.path(),
-         "ftp.bin", "7,1"},
-        {"a whole body into a full device", server().url("/data?size=1000"), "/dev", "full", "7,23"},
-        {"an endless body into a full device", server().url("/endless"), "/dev/", "full", "7,23"},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const net_test::HostileDownload& c : net_test::hostileDownloads(tmp)) {
         SCOPED_TRACE(c.name);
         const std::string name = "h" + std::to_string(++n);
         EXPECT_EQ(host.run("downFileAsync(" + quoted(c.url) + ", " + quoted(c.file) + ", " +
@@ -167,10 +151,9 @@ TEST(DownFileAsync, HostileServersAndFullDisksEndInAFailure) {
                   "");
         ASSERT_TRUE(
             host.pumpUntil("finalOf('" + name + "') ~= nil and not finalOf('" + name + "'):match('^1,')"));
-        EXPECT_EQ(host.eval("finalOf('" + name + "')"), c.final);
+        EXPECT_EQ(host.eval("finalOf('" + name + "')"), "7," + std::to_string(c.code));
         EXPECT_TRUE(host.truth("wellFormed('" + name + "')"))
             << host.eval("table.concat(reports['" + name + "'], ' ')");
-        // Nothing of a refused URL is written: the file is left as the failure path leaves it, empty.
         if (c.folder == tmp.path()) {
             EXPECT_EQ(fs::file_size(tmp / c.file), 0u);
         }
