@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "TransferSettings.h"
 #include "WorkerSupport.h"
 #include "base/Director.h"
 #include "base/FileUtils.h"
@@ -146,7 +147,8 @@ void CurlAsset::uploadFile(int handler, int32_t connectTimeout, int32_t timeout)
 
 void CurlAsset::runUpload(int32_t connectTimeout, int32_t timeout, int handler) {
     const curl_off_t size = FileUtils::getInstance()->getFileSize(filePath);
-    ResponseBuffer response{static_cast<char*>(std::malloc(1)), 0};
+    ResponseBuffer response{static_cast<char*>(std::malloc(1)), 0,
+                            velmora::transferSettings().uploadResponseLimit};
     if (response.data != nullptr) response.data[0] = '\0';
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -159,6 +161,7 @@ void CurlAsset::runUpload(int32_t connectTimeout, int32_t timeout, int handler) 
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(timeout));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    velmora::applyTransferLimits(curl);
 
     const int code = response.data != nullptr ? curl_easy_perform(curl) : CURLE_OUT_OF_MEMORY;
     // The body ends at its first zero byte, like any C text.
@@ -218,22 +221,32 @@ void CurlAsset::runDownload(const std::string& folder, const std::string& fileNa
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    velmora::applyTransferLimits(curl);
 
     const int result = curl_easy_perform(curl);
+    // Closing writes the C library's last buffer: a file that was not stored whole is a failed
+    // download, like a short write during the transfer.
+    const bool stored = std::fclose(file) == 0;
     if (result != CURLE_OK) {
         code = result;
+    } else if (!stored) {
+        code = CURLE_WRITE_ERROR;
     } else {
         curl_off_t length = -1;
         if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
             code = 0;
     }
-    std::fclose(file);
     postDownloadResult(code, "download over", fileName);
 }
 
 size_t CurlAsset::writeToMemory(void* data, size_t size, size_t count, void* buffer) {
     auto* response = static_cast<ResponseBuffer*>(buffer);
     const size_t n = size * count;
+    if (n > response->limit - response->size) {
+        // A response that never ends must not take all memory: refused like a block that cannot grow.
+        std::printf("response too large (more than %zu bytes)\n", response->limit);
+        return 0;
+    }
     auto* grown = static_cast<char*>(std::realloc(response->data, response->size + n + 1));
     if (grown == nullptr) {
         std::printf("not enough memory (realloc returned NULL)\n");

@@ -18,6 +18,11 @@
 //    0, "download over"             done, and libcurl reports a content length above 0
 //   -1, "download over"             done, but no content length (chunked), or 0
 //
+// Every transfer works under the limits of TransferSettings.h: http and https only (libcurl's code 1
+// for another scheme, also in a redirect), at most 30 redirects (code 47 past them), and at most
+// 64 MiB of an upload's response kept (code 23, libcurl's write error, past them). A download whose
+// file cannot be written or closed whole ends with code 23 too, never as done.
+//
 // The easy handle is made with the object and never reset: each transfer sets only its own options,
 // in a fixed order, and earlier options stay for the next transfer of the object. TLS peer and host
 // verification stay at libcurl's defaults (on). The handle and the form serve one transfer at a time:
@@ -84,10 +89,12 @@ public:
     void runDownload(const std::string& folder, const std::string& fileName, int32_t connectTimeout,
                      int32_t timeout);
 
-    /// The upload's response buffer: the body received so far, then one zero byte.
+    /// The upload's response buffer: the body received so far, then one zero byte; at most `limit`
+    /// bytes of body.
     struct ResponseBuffer {
         char* data;
         size_t size;
+        size_t limit;
     };
     // libcurl callbacks.
     static size_t writeToMemory(void* data, size_t size, size_t count, void* buffer);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "TransferSettings.h"
 #include "WorkerSupport.h"
 #include "base/FileUtils.h"
 #include "quorlink/CMessage.h"
@@ -36,8 +37,10 @@ void CDownAsset::run() {
         postResult(DOWN_DIR_ERROR, 0);
     } else if (FILE* file =
                    std::fopen(files->getSuitableFOpen(joinFolderPath(dir, fileName)).c_str(), "wb+")) {
-        const int result = transfer(file);
-        std::fclose(file);
+        int result = transfer(file);
+        // Closing writes the C library's last buffer: a file that was not stored whole is a failed
+        // download, like a short write during the transfer.
+        if (std::fclose(file) != 0 && result == 0) result = CURLE_WRITE_ERROR;
         if (result < 0) {
             postResult(DOWN_CURL_ERROR, 0);
         } else {
@@ -67,6 +70,7 @@ int CDownAsset::transfer(FILE* file) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, DOWN_ASSET_TIMEOUT);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, DOWN_ASSET_TIMEOUT);
+    velmora::applyTransferLimits(curl);
 
     int result = curl_easy_perform(curl);
     if (result == CURLE_OK) {

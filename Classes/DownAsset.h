@@ -18,10 +18,14 @@
 //   DOWN_FAILED     7    libcurl's code, or 91          the transfer failed; 91 = answered, but not
 //                                                       with status 200
 //
-// Transfers follow redirects, give up when a connection is not made within DOWN_ASSET_TIMEOUT seconds
-// or when less than 1 byte a second arrives over DOWN_ASSET_TIMEOUT seconds, and have no limit on
-// their whole length. TLS peer and host verification stay on. A failed download leaves its file as
-// far as it was written; nothing removes files.
+// Transfers speak http and https only and follow at most 30 redirects (TransferSettings.h): another
+// scheme, in the URL or in a redirect, ends them with (DOWN_FAILED, 1) and one redirect more with
+// (DOWN_FAILED, 47), libcurl's codes. A file that cannot be written or closed whole ends the download
+// with (DOWN_FAILED, 23), libcurl's write error. Transfers give up when a connection is not made
+// within DOWN_ASSET_TIMEOUT seconds or when less than 1 byte a second arrives over DOWN_ASSET_TIMEOUT
+// seconds, and have no limit on their whole length. TLS peer and host verification stay on. A failed
+// download leaves its file as far as it was written (empty when the scheme is refused); nothing
+// removes files.
 //
 // Ownership: the object is never handed to scripts. `create` leaves it with one reference in the
 // autorelease pool and one for the worker, which the worker hands back to the main thread after its

@@ -5,6 +5,7 @@
 #include "AesSettings.h"
 #include "LuaRegistration.h"
 #include "SpineFileReader.h"
+#include "TransferSettings.h"
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/ScriptSupport.h"
@@ -36,6 +37,9 @@ void applyProjectSettings() {
 }  // namespace
 
 cocos2d::LuaStack* startScriptEngine() {
+    // libcurl's global set-up on this thread, before the native API can start a transfer.
+    velmora::startTransferLibrary();
+
     cocos2d::LuaEngine* engine = cocos2d::LuaEngine::getInstance();
     cocos2d::ScriptEngineManager::getInstance()->setScriptEngine(engine);
     cocos2d::LuaStack* stack = engine->getLuaStack();

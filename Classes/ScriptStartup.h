@@ -8,9 +8,10 @@ namespace cocos2d {
 class LuaStack;
 }
 
-/// Makes the LuaEngine the engine's script engine, registers the binding layer's Lua modules (the
-/// render layer's bindings included) and then the program's native API (registerCustomLuaFunctions).
-/// Returns the Lua engine's stack. Once per Lua state.
+/// Runs libcurl's global set-up (once per process, before any transfer can start), makes the LuaEngine
+/// the engine's script engine, registers the binding layer's Lua modules (the render layer's bindings
+/// included) and then the program's native API (registerCustomLuaFunctions). Returns the Lua engine's
+/// stack. Once per Lua state.
 cocos2d::LuaStack* startScriptEngine();
 
 /// Puts the asset key and sign in force on `stack` for scripts and makes the Spine loaders read the

@@ -1,5 +1,6 @@
 // CurlAsset from scripts: multipart uploads parsed back from a loopback echo, downloads into files, the
-// early failures, argument shapes, references, and the refusal of an unverifiable certificate.
+// early failures, argument shapes, references, the refusal of an unverifiable certificate, and the
+// limits that hold against a hostile server or a full disk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "NetTestSupport.h"
 #include "BridgeScripts.h"
 #include "TempFolder.h"
+#include "TransferSettings.h"
 
 namespace fs = std::filesystem;
 using net_test::quoted;
@@ -35,6 +37,21 @@ function onDownload(code, text, fileName)
 end
 )"),
               "");
+}
+
+// Uploads a one-part form to `url` (the object's file is `file`), with `timeouts` as the further
+// arguments of uploadFile (", 5, 0" or empty); answers the handler's "code text", or why none came.
+std::string uploadOnce(const test_support::TestScriptHost& host, const std::string& url,
+                       const std::string& file, const std::string& name, const std::string& timeouts) {
+    const std::string error =
+        host.run("local up = CurlAsset:createUploader(" + quoted(url) + ", " + quoted(file) +
+                 ")\n"
+                 "up:addToForm('k', 'v')\n"
+                 "up:uploadFile(uploadHandler('" +
+                 name + "')" + timeouts + ")");
+    if (!error.empty()) return error;
+    if (!host.pumpUntil("uploads." + name + " ~= nil")) return "no result in time";
+    return host.eval("uploads." + name + ".code .. ' ' .. uploads." + name + ".text");
 }
 
 // One part of a multipart body: its headers (lower-case names) and content.
@@ -155,16 +172,7 @@ TEST(CurlAsset, UploadResultsFollowTheExchange) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string name = "u" + std::to_string(++n);
-        EXPECT_EQ(host.run("local up = CurlAsset:createUploader(" + quoted(c.url) + ", " + quoted(file) +
-                           ")\n"
-                           "up:addToForm('k', 'v')\n"
-                           "up:uploadFile(uploadHandler('" +
-                           name + "'))"),
-                  "");
-        ASSERT_TRUE(host.pumpUntil("uploads." + name + " ~= nil"));
-        EXPECT_EQ(host.eval("uploads." + name + ".code"), c.code);
-        EXPECT_EQ(host.eval("uploads." + name + ".text"), c.text);
+        EXPECT_EQ(uploadOnce(host, c.url, file, "u" + std::to_string(++n), ""), c.code + " " + c.text);
     }
 }
 
@@ -298,4 +306,83 @@ TEST(CurlAsset, ArgumentShapes) {
     for (const auto& [expression, expected] : cases) {
         EXPECT_EQ(host.eval(expression), expected) << expression;
     }
+}
+
+TEST(CurlAsset, HostileServersAndFullDisksEndInAFailure) {
+    // Downloads without a limit on their length (time-out 0): each of these ran for ever, copied a
+    // local file, or reported a file that was never stored as done.
+    test_support::TestScriptHost& host = bridge_test::bridgeHost();
+    loadHelpers(host);
+    const TempFolder tmp("velmora-curl");
+    for (const net_test::HostileDownload& c : net_test::hostileDownloads(tmp)) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(host.run("downloads = {}\n"
+                           "CurlAsset:createDownloader('onDownload', " +
+                           quoted(c.url) + "):downloadFile(" + quoted(c.folder) + ", " + quoted(c.file) +
+                           ", 5, 0)"),
+                  "");
+        ASSERT_TRUE(host.pumpUntil("#downloads > 0"));
+        EXPECT_EQ(host.eval("downloads[1]"), std::to_string(c.code) + "|download over|" + c.file);
+        if (c.folder == tmp.path()) {
+            EXPECT_EQ(fs::file_size(tmp / c.file), 0u);
+        }
+    }
+    EXPECT_EQ(readFile(tmp / "local.txt"), "not for the network");
+}
+
+TEST(CurlAsset, UploadsStayWithinTheirLimits) {
+    test_support::TestScriptHost& host = bridge_test::bridgeHost();
+    loadHelpers(host);
+    const TempFolder tmp("velmora-curl");
+    const std::string file = tmp.write("f.txt", "content");
+    const std::string local = "file://" + tmp.write("local.txt", "not for the network");
+    // A small bound, so that the sanitizers' copying reallocations stay quick; the settings in force
+    // come back afterwards.
+    const velmora::TransferSettings saved = velmora::transferSettings();
+    struct Restore {
+        velmora::TransferSettings settings;
+        ~Restore() { velmora::applyTransferSettings(settings); }
+    } restore{saved};
+
+    struct Case {
+        const char* name;
+        std::string url;
+        size_t responseLimit;
+        std::string code, text;
+    };
+    const std::vector<Case> cases = {
+        {"an endless response, without a time-out", server().url("/endless"), 1 << 20, "23",
+         "curl form add error : 23"},
+        {"a response as long as the bound is kept", server().url("/zero"), 7, "0", "abc"},
+        {"one byte more is refused", server().url("/zero"), 6, "23", "curl form add error : 23"},
+        {"a local file", local, saved.uploadResponseLimit, "1", "curl form add error : 1"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        velmora::TransferSettings settings = saved;
+        settings.uploadResponseLimit = c.responseLimit;
+        velmora::applyTransferSettings(settings);
+        EXPECT_EQ(uploadOnce(host, c.url, file, "limit" + std::to_string(++n), ", 5, 0"),
+                  c.code + " " + c.text);
+    }
+    EXPECT_EQ(readFile(tmp / "local.txt"), "not for the network");
+
+    // An uploader follows redirects once a download has set that option on its handle: the redirect
+    // limit holds for its uploads as well.
+    EXPECT_EQ(
+        host.run("looping = CurlAsset:createUploader(" + quoted(server().url("/loop")) + ", " + quoted(file) +
+                 ")\n"
+                 "looping:retain()\n"
+                 "looping:addToForm('k', 'v')\n"
+                 "looping:downloadFile(" +
+                 quoted(tmp.path()) + ", 'loop.bin', 5, 0)"),
+        "");
+    // The download's result goes nowhere (an uploader names no global function): its end shows when
+    // the transfer's reference is given back.
+    ASSERT_TRUE(host.pumpUntil("looping:getReferenceCount() == 1"));
+    EXPECT_EQ(host.run("looping:uploadFile(uploadHandler('loop'), 5, 0)"), "");
+    ASSERT_TRUE(host.pumpUntil("uploads.loop ~= nil"));
+    EXPECT_EQ(host.eval("uploads.loop.code .. ' ' .. uploads.loop.text"), "47 curl form add error : 47");
+    EXPECT_EQ(host.run("looping:release()"), "");
 }

@@ -137,6 +137,30 @@ TEST(DownFileAsync, FailuresEndInOneFinalReport) {
     EXPECT_FALSE(fs::exists(tmp / "plain-file/sub"));
 }
 
+TEST(DownFileAsync, HostileServersAndFullDisksEndInAFailure) {
+    // Each of these ran for ever, copied a local file, or reported a file that was never stored as done.
+    test_support::TestScriptHost& host = bridge_test::bridgeHost();
+    loadHelpers(host);
+    const TempFolder tmp("velmora-down");
+    int n = 0;
+    for (const net_test::HostileDownload& c : net_test::hostileDownloads(tmp)) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "h" + std::to_string(++n);
+        EXPECT_EQ(host.run("downFileAsync(" + quoted(c.url) + ", " + quoted(c.file) + ", " +
+                           quoted(c.folder) + ", reporter('" + name + "'))"),
+                  "");
+        ASSERT_TRUE(
+            host.pumpUntil("finalOf('" + name + "') ~= nil and not finalOf('" + name + "'):match('^1,')"));
+        EXPECT_EQ(host.eval("finalOf('" + name + "')"), "7," + std::to_string(c.code));
+        EXPECT_TRUE(host.truth("wellFormed('" + name + "')"))
+            << host.eval("table.concat(reports['" + name + "'], ' ')");
+        if (c.folder == tmp.path()) {
+            EXPECT_EQ(fs::file_size(tmp / c.file), 0u);
+        }
+    }
+    EXPECT_EQ(readFile(tmp / "local.txt"), "not for the network");
+}
+
 TEST(DownFileAsync, AServerThatStopsSendingEndsTheDownload) {
     test_support::TestScriptHost& host = bridge_test::bridgeHost();
     loadHelpers(host);

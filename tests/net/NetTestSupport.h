@@ -4,6 +4,7 @@
 // the process's loopback HTTP server, and Lua text literals.
 
 #include <string>
+#include <vector>
 
 #include "HttpTestServer.h"
 #include "TempFolder.h"
@@ -36,6 +37,31 @@ def patch(find, offset, data):
 inline test_support::HttpTestServer& server() {
     static test_support::HttpTestServer* instance = new test_support::HttpTestServer();
     return *instance;
+}
+
+/// A download that a hostile server or a full disk must end in a failure, with libcurl's `code`. Its file
+/// goes into the test's folder, where a refused URL leaves it empty, or onto the full device /dev/full.
+struct HostileDownload {
+    const char* name;
+    std::string url, folder, file;
+    int code;
+};
+
+/// The same cases for every kind of download: a page that redirects to itself, schemes other than http
+/// and https (also behind a redirect), and bodies that cannot be stored. Writes "local.txt" into `tmp`,
+/// which no transfer may read (the test checks that it is unchanged).
+inline std::vector<HostileDownload> hostileDownloads(const test_support::TempFolder& tmp) {
+    const std::string local = "file://" + tmp.write("local.txt", "not for the network");
+    return {
+        {"a page that redirects to itself", server().url("/loop"), tmp.path(), "loop.bin", 47},
+        {"a local file", local, tmp.path(), "local.bin", 1},
+        {"a redirect to a local file", server().url("/redirect?to=" + local), tmp.path(), "redirected.bin",
+         1},
+        {"a redirect to another scheme", server().url("/redirect?to=ftp://127.0.0.1:1/x"), tmp.path(),
+         "ftp.bin", 1},
+        {"a whole body into a full device", server().url("/data?size=1000"), "/dev", "full", 23},
+        {"an endless body into a full device", server().url("/endless"), "/dev/", "full", 23},
+    };
 }
 
 /// `text` as a Lua string literal.

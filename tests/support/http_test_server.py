@@ -6,12 +6,15 @@ Listens on 127.0.0.1 at a port the system chooses and prints "PORT <n>" as its f
   /nolength?size=N    200, N bytes, no length: the body ends when the connection closes
   /chunked?size=N     200, N bytes in chunked transfer encoding
   /missing            404 with a short page and its length
-  /redirect?to=PATH   302 to PATH on this server
+  /redirect?to=PATH   302 to PATH on this server (or to another URL)
+  /loop               302 to itself, for ever
+  /endless            200 without a length, then the pattern for as long as the client reads (at most
+                      60 s)
   /trickle            200 announcing 1000 bytes, sends 10 and then nothing more (until 60 s pass)
   /zero               200, the body "abc", a zero byte, "def"
   /empty              200 with an empty body
   POST /echo (or any other path)   answers with the request's own body; /missing: 404 with a page;
-                      /zero: the body "abc", a zero byte, "def"
+                      /zero: the body "abc", a zero byte, "def"; /loop and /endless as for GET
   /files/NAME         the file NAME from the folder given with --files
 With --cert and --key it speaks HTTPS with that certificate.
 """
@@ -57,6 +60,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def redirect_to_itself(self):
+        self.send_response(302)
+        self.send_header("Location", self.path)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def send_endless(self):
+        self.send_response(200)
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        deadline = time.monotonic() + 60
+        try:
+            while time.monotonic() < deadline:
+                self.wfile.write(PATTERN)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client has had enough
+
     def do_GET(self):
         url = urllib.parse.urlparse(self.path)
         query = urllib.parse.parse_qs(url.query)
@@ -89,6 +110,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Location", query.get("to", ["/missing"])[0])
             self.send_header("Content-Length", "0")
             self.end_headers()
+        elif route == "/loop":
+            self.redirect_to_itself()
+        elif route == "/endless":
+            self.send_endless()
         elif route == "/trickle":
             self.send_response(200)
             self.send_header("Content-Length", "1000")
@@ -129,6 +154,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(404, b"upload refused")
         elif route == "/zero":
             self.send_body(200, b"abc\0def")
+        elif route == "/loop":
+            self.redirect_to_itself()
+        elif route == "/endless":
+            self.send_endless()
         else:
             # The content type (with the form's boundary) leads the echoed body.
             kind = self.headers.get("Content-Type", "").encode()
