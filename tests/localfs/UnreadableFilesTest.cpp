@@ -55,25 +55,29 @@ protected:
     }
     void TearDown() override { files->setPopupNotify(true); }
 
-    // Runs `body` in a child under `restriction`, with `path` of mode 000 for an unprivileged child. Every
-    // folder under the temporary folder is open to everyone first, so that a child that wrongly replaced
-    // or removed the file could do so.
+    // Runs `body` in a child under `restriction`, with `path` of mode 000 for an unprivileged child
+    // (`prepare` runs in the child before the restriction). Every folder under the temporary folder is
+    // open to everyone first, so that a child that wrongly replaced or removed the file could do so.
     ChildOutcome runWithUnreadable(Restriction restriction, const std::string& path,
-                                   const std::function<int()>& body) {
+                                   const std::function<int()>& body,
+                                   const std::function<void()>& prepare = nullptr) {
         fs::permissions(folder.path(), fs::perms::all);
         for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
             if (entry.is_directory()) fs::permissions(entry.path(), fs::perms::all);
         }
         if (restriction == Restriction::Unprivileged) fs::permissions(path, fs::perms::none);
-        const ChildOutcome outcome = test_support::runRestricted(restriction, [&] {
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            if (fd >= 0) {
-                ::close(fd);
-                std::printf("%s can still be read\n", path.c_str());
-                return kStillReadable;
-            }
-            return body();
-        });
+        const ChildOutcome outcome = test_support::runRestricted(
+            restriction,
+            [&] {
+                const int fd = ::open(path.c_str(), O_RDONLY);
+                if (fd >= 0) {
+                    ::close(fd);
+                    std::printf("%s can still be read\n", path.c_str());
+                    return kStillReadable;
+                }
+                return body();
+            },
+            prepare);
         std::error_code gone;  // a child that wrongly removed the file leaves nothing to restore
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, gone);
         return outcome;
@@ -110,13 +114,21 @@ TEST_F(UnreadableFiles, ALogFileIsNeitherReplacedNorRemoved) {
         SCOPED_TRACE(nameOf(restriction));
         test_support::writeFile(path, "[\"precious record\"]");
 
-        const ChildOutcome outcome = runWithUnreadable(restriction, path, [&] {
-            LogAsset* log = LogAsset::getInstance();
-            log->setLocalClock(fixedClock);
-            log->init(folder.path(), true, false);
-            log->logData("new record", false);
-            return log->waitForIdle(5) ? 0 : 1;
-        });
+        LogAsset* log = LogAsset::getInstance();
+        const ChildOutcome outcome = runWithUnreadable(
+            restriction, path,
+            [&] {
+                log->init(folder.path(), true, false);
+                log->logData("new record", false);
+                return log->waitForIdle(5) ? 0 : 1;
+            },
+            [&] {
+                // The worker starts once elsewhere before the restriction (see runRestricted).
+                log->setLocalClock(fixedClock);
+                log->init(folder / "warm-up", true, false);
+                log->logData("warm-up", false);
+                log->waitForIdle(5);
+            });
         EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
         EXPECT_NE(outcome.output.find("cannot read " + path), std::string::npos) << outcome.describe();
         EXPECT_EQ(test_support::readFile(path), "[\"precious record\"]");

@@ -97,9 +97,12 @@ inline bool restrict(Restriction restriction, uid_t uid, gid_t gid) {
 }  // namespace restricted_child_detail
 
 /// Runs `body` in a forked child under `restriction`; the child's exit code is body's answer (0 to 255).
+/// `prepare`, when given, runs in the child before the restriction is put in place: the sanitizers check
+/// memory through a pipe the first time they meet a type (a new kind of thread, for instance), which a
+/// child without a free descriptor cannot make, so such a first meeting belongs there.
 /// A child that has not ended after `seconds` is killed and reported as not exited.
 inline ChildOutcome runRestricted(Restriction restriction, const std::function<int()>& body,
-                                  double seconds = 10) {
+                                  const std::function<void()>& prepare = nullptr, double seconds = 10) {
     ChildOutcome outcome;
     uid_t uid = 65534;
     gid_t gid = 65534;
@@ -125,6 +128,7 @@ inline ChildOutcome runRestricted(Restriction restriction, const std::function<i
         ::dup2(fds[1], 2);
         ::close(fds[0]);
         ::close(fds[1]);
+        if (prepare) prepare();
         int code = kRestrictionFailed;
         if (restricted_child_detail::restrict(restriction, uid, gid)) code = body();
         std::fflush(nullptr);
