@@ -1,7 +1,11 @@
 #include "ByteStore.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "SystemCalls.h"
 #include "base/FileUtils.h"
+#include "base/Log.h"
 #include "base/Plist.h"
 
 namespace byte_store {
@@ -47,7 +51,14 @@ bool save(const std::string& fileName, const std::string& key, const std::string
     auto* files = cocos2d::FileUtils::getInstance();
     const std::string path = storePath(fileName);
     cocos2d::ValueMap dict;
-    const std::string old = files->getStringFromFile(path);
+    cocos2d::FileUtils::ReadStatus status;
+    const std::string old = files->getStringFromFile(path, &status);
+    if (status == cocos2d::FileUtils::ReadStatus::Unreadable) {
+        // Its keys cannot be carried over, so writing now would lose them.
+        cocos2d::log("saveByEncrypt: cannot read %s (%s); nothing is saved", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
     if (!old.empty() && !cocos2d::plist::parseDictionary(old, &dict)) {
         // Whatever the file held is not ours to destroy: keep its bytes beside it, or leave it alone.
         if (!files->writeStringToFile(old, path + ".bak")) return false;

@@ -31,10 +31,13 @@ std::string decodeValue(const cocos2d::Value& entry);
 /// Sets `key` of the store file to `value`, keeping its other keys. A missing or empty file starts a new
 /// dictionary. A file that is there but is not a property-list dictionary cannot be kept as it is: its
 /// bytes are first copied to the same path + ".bak", and a new file holding only this key replaces it
-/// (when that copy cannot be written, the file stays untouched). False when nothing was written.
+/// (when that copy cannot be written, the file stays untouched). Something at the path that cannot be
+/// read (no permission, no free descriptor, an I/O error, a folder, a device or pipe) is left as it is,
+/// and the reason is logged. False when nothing was written.
 bool save(const std::string& fileName, const std::string& key, const std::string& value);
 
-/// The text stored under `key`; empty when the file, the key or a usable entry is missing.
+/// The text stored under `key`; empty when the file, the key or a usable entry is missing, and when the
+/// file cannot be read. Never changes anything on disk.
 std::string read(const std::string& fileName, const std::string& key);
 
 }  // namespace byte_store

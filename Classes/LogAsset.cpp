@@ -1,12 +1,15 @@
 #include "LogAsset.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
 #include "LogFile.h"
 #include "SystemCalls.h"
 #include "base/FileUtils.h"
+#include "base/Log.h"
 
 bool LogAsset::s_bWorkerRunning = false;
 
@@ -101,21 +104,39 @@ void LogAsset::run() {
         if (!files->isDirectoryExist(minute)) files->createDirectory(minute);
         const std::string path = minute + "/data.log";
 
-        std::string existing;
-        const bool exists = files->isFileExist(path);
-        if (exists) existing = files->getStringFromFile(path);
+        cocos2d::FileUtils::ReadStatus status;
+        const std::string existing = files->getStringFromFile(path, &status);
+        if (status == cocos2d::FileUtils::ReadStatus::Unreadable) {
+            // Rewriting it from what could not be read would lose its records: this one is lost instead.
+            cocos2d::log("LogAsset: cannot read %s (%s); the record is dropped", path.c_str(),
+                         std::strerror(errno));
+            continue;
+        }
+        const bool exists = status == cocos2d::FileUtils::ReadStatus::Read;
         bool unusable = false;
         const std::string content =
             log_file::appendRecord(exists ? &existing : nullptr, task->m_strText, task->m_bTimestamped,
                                    log_file::logTime(now), pretty, &unusable);
-        if (unusable) backupFile(path);
-        files->writeStringToFile(content, path);  // when it fails, this record is lost
+        if (unusable && !backupFile(path)) continue;  // the file stays; backupFile has said why
+        files->writeStringToFile(content, path);      // when it fails, this record is lost
     }
 }
 
-void LogAsset::backupFile(const std::string& path) {
+bool LogAsset::backupFile(const std::string& path) {
     auto* files = cocos2d::FileUtils::getInstance();
-    const cocos2d::Data bytes = files->getDataFromFile(path);
-    if (!bytes.isNull() && bytes.getSize() > 0) files->writeDataToFile(bytes, path + ".bak");
+    cocos2d::FileUtils::ReadStatus status;
+    const std::string bytes = files->getStringFromFile(path, &status);
+    if (status == cocos2d::FileUtils::ReadStatus::Unreadable) {
+        cocos2d::log("LogAsset: cannot read %s to back it up (%s); it is kept", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    // The backup is written to a new file that replaces an older one only once it is whole.
+    if (!bytes.empty() && !files->writeStringToFile(bytes, path + ".bak")) {
+        cocos2d::log("LogAsset: cannot write the backup %s.bak (%s); %s is kept", path.c_str(),
+                     std::strerror(errno), path.c_str());
+        return false;
+    }
     files->removeFile(path);
+    return true;
 }

@@ -14,7 +14,10 @@
 // A data.log that is not a JSON array (empty, not JSON, another root type) is copied byte for byte to
 // data.log.bak (an older backup is replaced; an empty file is not copied), removed, and started anew
 // with the new record. Writes go through FileUtils (a new file that replaces the old one), so a failed
-// write leaves the file as it was and only the record is lost. All failures are silent.
+// write leaves the file as it was and only the record is lost. A data.log that is there but cannot be
+// read (no permission, no free descriptor, an I/O error, a folder, a device or pipe), or that cannot be
+// backed up, is left as it is and the record is dropped, with a log line saying why; no other failure
+// is logged.
 //
 // The object is made on first use and never destroyed; records still queued when the process ends are
 // not written.
@@ -59,8 +62,10 @@ public:
     /// and benchmarks that must place records in a chosen minute. Any thread.
     void setLocalClock(LocalClock clock);
 
-    /// Copies a data.log that is not usable to path + ".bak" (unless it is empty) and removes it.
-    static void backupFile(const std::string& path);
+    /// Copies a data.log that is not usable to path + ".bak" (unless it is empty) and removes it. The file
+    /// is removed only once its copy is written whole; when it cannot be read or copied it is kept, an
+    /// older backup stays as it was, the reason is logged and the answer is false.
+    static bool backupFile(const std::string& path);
 
 private:
     LogAsset();

@@ -52,60 +52,60 @@ bool isFolder(const std::string& path) {
     return statPath(path, &st) && S_ISDIR(st.st_mode);
 }
 
-// Reads a whole regular file into a malloc'd buffer; false when it cannot be opened or read completely.
+// Reads a whole regular file into a malloc'd buffer. Missing when nothing exists at the path;
+// Unreadable, with errno telling why, when something is there that cannot be read whole.
 // Devices, pipes and sockets are refused: "/dev/zero" or a FIFO would never end or never answer. So is a
 // file whose size the callers' signed sizes cannot hold.
-bool readWholeFile(const std::string& path, unsigned char** bytes, size_t* size) {
+FileUtils::ReadStatus readWholeFile(const std::string& path, unsigned char** bytes, size_t* size) {
+    using Status = FileUtils::ReadStatus;
     *bytes = nullptr;
     *size = 0;
-    if (path.empty()) return false;
+    if (path.empty()) {
+        errno = ENOENT;
+        return Status::Missing;
+    }
     // O_NONBLOCK: opening a FIFO without a writer must not wait; it is refused below anyway.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<uintmax_t>(st.st_size) > static_cast<uintmax_t>(kMaxFileSize)) {
+    if (fd < 0) return (errno == ENOENT || errno == ENOTDIR) ? Status::Missing : Status::Unreadable;
+    // Closes the file and frees the buffer, keeping the errno that tells why the read failed.
+    auto fail = [fd](unsigned char* buffer, int error) {
         ::close(fd);
-        return false;
-    }
+        std::free(buffer);
+        errno = error;
+        return Status::Unreadable;
+    };
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return fail(nullptr, errno);
+    if (S_ISDIR(st.st_mode)) return fail(nullptr, EISDIR);
+    if (!S_ISREG(st.st_mode)) return fail(nullptr, EINVAL);
+    if (st.st_size < 0 || static_cast<uintmax_t>(st.st_size) > static_cast<uintmax_t>(kMaxFileSize))
+        return fail(nullptr, EFBIG);
     // The size is a hint only: the file may change while it is read, and some files report 0.
     size_t capacity = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 4096;
     auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
+    if (buffer == nullptr) return fail(nullptr, ENOMEM);
     size_t used = 0;
-    bool ok = buffer != nullptr;
-    while (ok) {
+    for (;;) {
         if (used == capacity) {
             // A file that grows while it is read is taken up to the largest size a caller can hold.
-            if (capacity > kMaxFileSize / 2) {
-                ok = false;
-                break;
-            }
+            if (capacity > kMaxFileSize / 2) return fail(buffer, EFBIG);
             auto* grown = static_cast<unsigned char*>(std::realloc(buffer, capacity * 2));
-            if (grown == nullptr) {
-                ok = false;
-                break;
-            }
+            if (grown == nullptr) return fail(buffer, ENOMEM);
             buffer = grown;
             capacity *= 2;
         }
         const ssize_t n = ::read(fd, buffer + used, capacity - used);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ok = false;
-        } else if (n == 0) {
-            break;
-        } else {
-            used += static_cast<size_t>(n);
+            return fail(buffer, errno);
         }
+        if (n == 0) break;
+        used += static_cast<size_t>(n);
     }
     ::close(fd);
-    if (!ok) {
-        std::free(buffer);
-        return false;
-    }
     *bytes = buffer;
     *size = used;
-    return true;
+    return Status::Read;
 }
 
 // Writes `size` bytes to a fresh file beside `path`, then renames it over `path`, so that a failed
@@ -329,7 +329,7 @@ Data FileUtils::getDataFromFile(const std::string& filename) const {
     Data data;
     unsigned char* bytes = nullptr;
     size_t size = 0;
-    if (readWholeFile(fullPathForFilename(filename), &bytes, &size))
+    if (readWholeFile(fullPathForFilename(filename), &bytes, &size) == ReadStatus::Read)
         data.fastSet(bytes, static_cast<ssize_t>(size));  // frees the buffer when empty
     return data;
 }
@@ -339,7 +339,7 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* /
     unsigned char* bytes = nullptr;
     size_t length = 0;
     if (size) *size = 0;
-    if (!readWholeFile(fullPathForFilename(filename), &bytes, &length)) return nullptr;
+    if (readWholeFile(fullPathForFilename(filename), &bytes, &length) != ReadStatus::Read) return nullptr;
     if (length == 0) {
         std::free(bytes);
         return nullptr;
@@ -349,9 +349,15 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* /
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const {
+    ReadStatus status;
+    return getStringFromFile(filename, &status);
+}
+
+std::string FileUtils::getStringFromFile(const std::string& filename, ReadStatus* status) const {
     unsigned char* bytes = nullptr;
     size_t size = 0;
-    if (!readWholeFile(fullPathForFilename(filename), &bytes, &size)) return std::string();
+    *status = readWholeFile(fullPathForFilename(filename), &bytes, &size);
+    if (*status != ReadStatus::Read) return std::string();
     std::string text(reinterpret_cast<const char*>(bytes), size);
     std::free(bytes);
     return text;
@@ -374,7 +380,7 @@ ValueMap FileUtils::getValueMapFromFile(const std::string& filename) const {
     const std::string path = fullPathForFilename(filename);
     unsigned char* bytes = nullptr;
     size_t size = 0;
-    if (!readWholeFile(path, &bytes, &size)) return map;
+    if (readWholeFile(path, &bytes, &size) != ReadStatus::Read) return map;
     const std::string text(reinterpret_cast<const char*>(bytes), size);
     std::free(bytes);
     if (!plist::parseDictionary(text, &map)) {

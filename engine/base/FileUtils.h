@@ -83,8 +83,9 @@ public:
     bool renameFile(const std::string& oldfullpath, const std::string& newfullpath) const;
 
     // --- Whole-file reads --------------------------------------------------------------------------
-    // Only regular files are read: a device ("/dev/zero"), a pipe or a socket is refused like a missing
-    // file, and so is a file larger than a signed size can hold.
+    // Only regular files are read: a device ("/dev/zero"), a pipe or a socket is refused, and so is a
+    // file larger than a signed size can hold. A refused or failed read gives the same result as a
+    // missing file, except through the getStringFromFile that reports a status.
 
     /// The whole file (absolute, or found by lookup); an empty (null) block when it cannot be read.
     Data getDataFromFile(const std::string& filename) const;
@@ -94,6 +95,20 @@ public:
     unsigned char* getFileData(const std::string& filename, const char* mode, ssize_t* size) const;
     /// The whole file as text (it may hold zero bytes); "" when it cannot be read.
     std::string getStringFromFile(const std::string& filename) const;
+
+    /// How a whole-file read ended.
+    enum class ReadStatus {
+        Read,        // the whole file was read (it may be empty)
+        Missing,     // nothing is there: no such file, a folder on the way is missing or is a file, or a
+                     // relative name that no lookup finds (ENOENT, ENOTDIR)
+        Unreadable,  // something is there but cannot be read whole: no permission, no free descriptor,
+                     // an I/O error, a folder (EISDIR), a device, pipe or socket (EINVAL), too large
+                     // (EFBIG); errno tells why
+    };
+    /// The whole file as text, and in `status` how the read ended. A writer that replaces a file with
+    /// what it read plus its own change needs this: "" from a file that is not there means "start
+    /// anew", but "" from a file that is there and cannot be read would replace what it never saw.
+    std::string getStringFromFile(const std::string& filename, ReadStatus* status) const;
 
     // --- Whole-file writes -------------------------------------------------------------------------
     // Each write goes to a new file beside the target that then replaces it, so a failed write

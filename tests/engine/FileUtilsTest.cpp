@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 #include <vector>
 
+#include "RestrictedChild.h"
 #include "TempFolder.h"
 #include "TestSupport.h"
 #include "base/FileUtils.h"
@@ -220,6 +222,77 @@ TEST_F(FileUtilsTest, WholeFileReadsRefuseEverythingButRegularFiles) {
         EXPECT_EQ(fu->getStringFromFile(path), "");
     }
     EXPECT_EQ(fu->getStringFromFile(at("real-link")), "bytes");  // a link to a regular file is read
+}
+
+// A writer that rewrites a file from what it read must not take "" from a file it cannot read for a
+// file that is not there: the status read tells the two apart, and says why through errno.
+TEST_F(FileUtilsTest, AReadTellsAMissingFileFromOneThatCannotBeRead) {
+    using Status = FileUtils::ReadStatus;
+    writeRaw(at("bin"), std::string("a\0b", 3));
+    writeRaw(at("empty"), "");
+    ASSERT_TRUE(fu->createDirectory(at("dir")));
+    ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", at("zero-link").c_str()), 0);
+    ASSERT_EQ(::symlink(at("gone").c_str(), at("dangling").c_str()), 0);
+    struct Case {
+        std::string name;
+        Status status;
+        int error;  // errno afterwards, unless the file was read
+        std::string text;
+    };
+    const Case cases[] = {
+        {at("bin"), Status::Read, 0, std::string("a\0b", 3)},
+        {at("empty"), Status::Read, 0, ""},
+        {"bin", Status::Read, 0, std::string("a\0b", 3)},  // found by lookup
+        {at("missing"), Status::Missing, ENOENT, ""},
+        {at("no/such/folder"), Status::Missing, ENOENT, ""},
+        {at("bin/inside"), Status::Missing, ENOTDIR, ""},
+        {at("dangling"), Status::Missing, ENOENT, ""},
+        {"found-nowhere", Status::Missing, ENOENT, ""},
+        {"", Status::Missing, ENOENT, ""},
+        {at("dir"), Status::Unreadable, EISDIR, ""},
+        {at("fifo"), Status::Unreadable, EINVAL, ""},
+        {at("zero-link"), Status::Unreadable, EINVAL, ""},
+        {"/dev/null", Status::Unreadable, EINVAL, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Status status = Status::Read;
+        errno = 0;
+        const std::string text = fu->getStringFromFile(c.name, &status);
+        const int error = errno;
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(status, c.status);
+        if (c.status != Status::Read) {
+            EXPECT_EQ(error, c.error);
+        }
+    }
+
+    // No permission (as an unprivileged user even when the tests run as root), and no free descriptor.
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+    writeRaw(at("secret"), "secret");
+    ASSERT_EQ(::chmod(at("secret").c_str(), 0), 0);
+    struct Restricted {
+        test_support::Restriction restriction;
+        std::string path;
+        int error;
+    };
+    const Restricted restricted[] = {
+        {test_support::Restriction::Unprivileged, at("secret"), EACCES},
+        {test_support::Restriction::NoFreeDescriptors, at("bin"), EMFILE},
+    };
+    for (const Restricted& r : restricted) {
+        SCOPED_TRACE(r.path);
+        const test_support::ChildOutcome outcome = test_support::runRestricted(r.restriction, [&] {
+            Status status = Status::Read;
+            const std::string text = fu->getStringFromFile(r.path, &status);
+            const int error = errno;
+            if (status != Status::Unreadable) return 1;
+            if (error != r.error) return 2;
+            return text.empty() ? 0 : 3;
+        });
+        EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
+    }
 }
 
 TEST_F(FileUtilsTest, PlistRoundTripWithEscapingAndNesting) {

@@ -2,6 +2,7 @@
 // files read as the store defines, and the file the program writes is a property list that another
 // reader (python3's plistlib) reads as the documented arrays of signed bytes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -163,6 +164,28 @@ TEST_F(ByteStore, BrokenFilesReadEmptyAndASaveKeepsTheirBytes) {
             EXPECT_FALSE(files->isFileExist(path + ".bak")) << c.name;
         }
     }
+}
+
+// Only a regular file is a store file: a folder, a pipe or a link to a device at the store's path is
+// something the save cannot read, so it stays what it is, and nothing is backed up.
+TEST_F(ByteStore, WhatIsNotARegularFileIsNeverReplaced) {
+    ASSERT_TRUE(std::filesystem::create_directory(folder / "folder"));
+    folder.write("folder/inside", "kept");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", (folder / "device").c_str()), 0);
+    for (const char* name : {"folder", "pipe", "device"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::file_status before = std::filesystem::status(folder / name);
+        ::testing::internal::CaptureStdout();
+        EXPECT_FALSE(byte_store::save(name, "k", "v"));
+        const std::string logged = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(logged.find(folder / name), std::string::npos) << logged;
+        EXPECT_EQ(byte_store::read(name, "k"), "");
+        EXPECT_EQ(std::filesystem::status(folder / name).type(), before.type());
+        EXPECT_FALSE(std::filesystem::exists(folder / (std::string(name) + ".bak")));
+    }
+    EXPECT_EQ(test_support::readFile(folder / "folder/inside"), "kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "device"));
 }
 
 TEST_F(ByteStore, AnUnwritablePlaceFailsWithoutTouchingAnything) {

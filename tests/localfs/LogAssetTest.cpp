@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -173,6 +175,48 @@ TEST_F(LogAssetTest, UnusableFilesAreBackedUpByteForByte) {
     ASSERT_TRUE(log->waitForIdle(kDeadlineSeconds));
     EXPECT_EQ(test_support::readFile(path), "[\"new\",\"more\"]");
     EXPECT_EQ(test_support::readFile(path + ".bak"), "older");
+}
+
+// What cannot be read, or cannot be backed up, stays as it is: the record is dropped and the log says
+// why. A pipe or a folder standing as data.log, and an unusable data.log whose backup place is a folder.
+TEST_F(LogAssetTest, WhatCannotBeReadOrBackedUpIsLeftAlone) {
+    const std::string path = folder / "log/2021-08-15/09-03/data.log";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> unchanged;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, [&] { return fs::is_fifo(path); }},
+        {"a folder",
+         [&] {
+             fs::create_directory(path);
+             test_support::writeFile(path + "/inside", "kept");
+         },
+         [&] { return test_support::readFile(path + "/inside") == "kept"; }},
+        {"not an array, and a folder where its backup would go",
+         [&] {
+             test_support::writeFile(path, "{\"not\": \"an array\"}");
+             fs::create_directory(path + ".bak");
+         },
+         [&] {
+             return test_support::readFile(path) == "{\"not\": \"an array\"}" &&
+                    fs::is_directory(path + ".bak");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder / "log");
+        fs::create_directories(folder / "log/2021-08-15/09-03");
+        c.make();
+        ::testing::internal::CaptureStdout();
+        log->logData("dropped", false);
+        const bool idle = log->waitForIdle(kDeadlineSeconds);
+        const std::string logged = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(idle);
+        EXPECT_TRUE(c.unchanged());
+        EXPECT_NE(logged.find(path), std::string::npos) << logged;
+    }
 }
 
 TEST_F(LogAssetTest, AnUnwritableFolderLosesOnlyItsRecords) {

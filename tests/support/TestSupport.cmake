@@ -1,8 +1,9 @@
 # The shared support of the tests, benchmarks and fuzz targets:
 #   velmora_test_files   TempFolder.h: temporary folders and whole-file reads and writes; DeepJson.h: deeply
 #                        nested JSON texts; CalendarTime.h: pinned local times; OpensslReference.h:
-#                        OpenSSL's MD5 and AES-128 as references (its user links OpenSSL::Crypto)
-#                        (all header-only)
+#                        OpenSSL's MD5 and AES-128 as references (its user links OpenSSL::Crypto);
+#                        RestrictedChild.h: test steps in a child process as nobody or without free file
+#                        descriptors (POSIX) (all header-only)
 #   velmora_script_host  the process's one Lua state started as the program starts it, plus Lua helpers
 #   velmora_qr_decode    QrDecode.h: QR Code reading with zbar
 # Included by this folder's CMakeLists.txt, and by benchmark and fuzz folders for builds without the
