@@ -197,11 +197,17 @@ TEST_F(FileUtilsTest, WholeFileReadsAndWrites) {
     EXPECT_FALSE(fu->writeStringToFile("x", at("dir")));
     EXPECT_TRUE(fu->isDirectoryExist(at("dir")));
     writeRaw(at("dir/kept"), "old");
+    // A read-only folder binds everyone but root: the write runs as an unprivileged user.
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(at("dir").c_str(), 0555), 0);
-    if (::access(at("dir").c_str(), W_OK) != 0) {  // a read-only folder binds everyone but root
-        EXPECT_FALSE(fu->writeStringToFile("new", at("dir/kept")));
-        EXPECT_EQ(fu->getStringFromFile(at("dir/kept")), "old");
-    }
+    const test_support::ChildOutcome outcome =
+        test_support::runRestricted(test_support::Restriction::Unprivileged, [&] {
+            if (::access(at("dir").c_str(), W_OK) == 0) return 1;  // the restriction must bind
+            if (fu->writeStringToFile("new", at("dir/kept"))) return 2;
+            return fu->getStringFromFile(at("dir/kept")) == "old" ? 0 : 3;
+        });
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
+    EXPECT_EQ(fu->getStringFromFile(at("dir/kept")), "old");
     ASSERT_EQ(::chmod(at("dir").c_str(), 0755), 0);
 }
 
