@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -112,6 +113,24 @@ FolderWalk enterFolders(int destFd, const std::vector<std::string>& levels, bool
     return FolderWalk::Open;
 }
 
+// How often a name that is taken again right after its removal is removed anew (another unpacking
+// into the same folder may be writing the same entry).
+constexpr int kCreateAttempts = 8;
+
+// Makes the entry's file `leaf` in the folder `folderFd` as a new file of its own, replacing whatever
+// file or link stands at the name: the descriptor, or below 0 when no file can be made there. The
+// creation never opens anything that exists, so nothing planted at the name (a symbolic or hard link
+// to a file elsewhere) is written through, and a file is replaced rather than truncated, which file
+// systems that flush truncated files when they are closed (ext4) would do for every entry.
+int createEntryFile(int folderFd, const char* leaf) {
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        const int fd = ::openat(folderFd, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        ::unlinkat(folderFd, leaf, 0);
+    }
+    return -1;
+}
+
 // One entry that is open for reading, unpacked below the destination folder's handle `destFd`.
 EntryOutcome unpackCurrentEntry(unzFile zip, int destFd) {
     unz_file_info info{};
@@ -140,13 +159,9 @@ EntryOutcome unpackCurrentEntry(unzFile zip, int destFd) {
     // A folder entry that cannot be made is passed over, like a folder that exists already.
     if (isFolder) return EntryOutcome::Done;
     if (walk == FolderWalk::Missing) return EntryOutcome::Stopped;
-    // An existing file is replaced by a new one instead of being truncated: a link at the name is
-    // replaced rather than written through (nothing lands outside the folder), and file systems that
-    // flush truncated files when they are closed (ext4) do not do so for every entry.
-    ::unlinkat(folder.get(), leaf.c_str(), 0);
-    // Opening is also the creation test: a file that cannot be made here stops the whole unpacking.
-    FileDescriptor fd(
-        ::openat(folder.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    // Making the file is also the creation test: a file that cannot be made here stops the whole
+    // unpacking.
+    FileDescriptor fd(createEntryFile(folder.get(), leaf.c_str()));
     FILE* file = fd.get() < 0 ? nullptr : ::fdopen(fd.get(), "wb");
     if (file == nullptr) return EntryOutcome::Stopped;
     fd.release();  // the stream owns it now

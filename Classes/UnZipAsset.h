@@ -45,7 +45,8 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// names with a ".." component (separators "/" and "\"), and names of 260 bytes or more. Below the
 /// destination folder (which may itself be a link) no symbolic link is followed: an entry whose folders
 /// include one is not unpacked and is logged, and an existing file or link at an entry's path is
-/// removed and made anew.
+/// removed and made anew: every file is written to a file that the unpacking itself has just created,
+/// never to one that stood there (a hard link planted at the name included).
 bool unzipArchiveToFolder(const std::string& zipPath, const std::string& destFolder);
 
 class CUnZipAsset : public Node {

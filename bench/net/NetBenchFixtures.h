@@ -1,7 +1,8 @@
 #pragma once
 
-// What the transfer and unpacking benchmarks share: the 50 MB mixed archive, the 100 MB file behind
-// the loopback HTTP server, and the program's script host with its bridge, pumped frame by frame.
+// What the transfer and unpacking benchmarks share: the 50 MB mixed archive, the 70,000-file archive,
+// the 100 MB file behind the loopback HTTP server, and the program's script host with its bridge,
+// pumped frame by frame.
 
 #include <chrono>
 #include <cstdio>
@@ -52,6 +53,29 @@ add('large/random-stored.bin', random.randbytes(big), False)
 add('large/random-deflated.bin', random.randbytes(big), True)
 add('large/text.txt', (words * (big // len(words) + 1))[:big], True)
 add('large/zeros.bin', bytes(big), True)
+z.close()
+)");
+        test_support::runCommand("python3 '" + script + "' '" + zip + "'");
+        return zip;
+    }();
+    return path;
+}
+
+/// An archive of 70,000 small files (past the 65,535 entries that need zip64 records) with a comment,
+/// made once per run by python3's zipfile: 70 folders of 1000 files of 20 to 500 bytes, stored and
+/// deflated.
+inline const std::string& manyEntryArchive() {
+    static const std::string path = [] {
+        const std::string zip = scratch() / "many.zip";
+        const std::string script = scratch().write("make-many.py", R"(import random, sys, zipfile
+random.seed(13)
+z = zipfile.ZipFile(sys.argv[1], 'w')
+for d in range(70):
+    z.writestr(zipfile.ZipInfo('d%02d/' % d), b'')
+    for f in range(1000):
+        data = b'entry %d.%d ' % (d, f) * random.randint(2, 30)
+        z.writestr('d%02d/f%04d.txt' % (d, f), data, zipfile.ZIP_DEFLATED if f % 2 else zipfile.ZIP_STORED)
+z.comment = b'70,000 entries'
 z.close()
 )");
         test_support::runCommand("python3 '" + script + "' '" + zip + "'");

@@ -1,10 +1,13 @@
-// Unpacking a 50 MB archive of mixed entries with unzipArchiveToFolder against `unzip -o -q` of the
-// same archive into another folder, in the same run. Target: at most 1.2 times the unzip command.
-// Run: bench_net_unzip (the ratio is the "vs_unzip" counter).
+// Unpacking with unzipArchiveToFolder against `unzip -o -q` of the same archive into another folder,
+// in the same run, for two archives: 50 MB of mixed entries (target: at most 1.2 times the unzip
+// command) and 70,000 small files in a zip64 archive with a comment (target: at most 1.5 times).
+// Run: bench_net_unzip (the ratio is the "vs_unzip" counter of each BM_UnzipArchive row, against the
+// BM_UnzipCommand row of the same archive just before it).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 
 #include "NetBenchFixtures.h"
 #include "UnZipAsset.h"
@@ -12,9 +15,7 @@
 
 namespace {
 
-void BM_UnzipCommand(benchmark::State& state) {
-    const std::string zip = net_bench::mixedArchive();
-    const std::string dest = net_bench::scratch() / "by-command";
+void unzipCommand(benchmark::State& state, const std::string& zip, const std::string& dest) {
     for (auto _ : state) {
         if (test_support::runCommand("unzip -o -q '" + zip + "' -d '" + dest + "'") != 0) {
             state.SkipWithError("unzip failed");
@@ -23,9 +24,7 @@ void BM_UnzipCommand(benchmark::State& state) {
     }
 }
 
-void BM_UnzipArchive(benchmark::State& state) {
-    const std::string zip = net_bench::mixedArchive();
-    const std::string dest = net_bench::scratch() / "by-program";
+void unzipArchive(benchmark::State& state, const std::string& zip, const std::string& dest) {
     test_support::runCommand("mkdir -p '" + dest + "'");
     for (auto _ : state) {
         if (!cocos2d::unzipArchiveToFolder(zip, dest)) {
@@ -40,14 +39,24 @@ void BM_UnzipArchive(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    net_bench::mixedArchive();  // made before anything is timed
+    // Made before anything is timed.
+    const std::string mixed = net_bench::mixedArchive();
+    const std::string many = net_bench::manyEntryArchive();
+    const std::string scratch = net_bench::scratch().path();
     bench_support::RatioReporter reporter("UnzipCommand", "UnzipArchive", "vs_unzip");
-    benchmark::RegisterBenchmark("BM_UnzipCommand", BM_UnzipCommand)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(3);
-    benchmark::RegisterBenchmark("BM_UnzipArchive", BM_UnzipArchive)
-        ->Unit(benchmark::kMillisecond)
-        ->MinTime(3);
+    for (const auto& [label, zip] : {std::pair<std::string, std::string>{"mixed_50MB", mixed},
+                                     std::pair<std::string, std::string>{"files_70000", many}}) {
+        benchmark::RegisterBenchmark(("BM_UnzipCommand/" + label).c_str(), unzipCommand, zip,
+                                     scratch + "/by-command-" + label)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(3)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("BM_UnzipArchive/" + label).c_str(), unzipArchive, zip,
+                                     scratch + "/by-program-" + label)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(3)
+            ->UseRealTime();
+    }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -59,6 +59,14 @@ long ZCALLBACK seekMemory(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int
         default:
             return -1;
     }
+    // A relative seek may go back: minizip steps back over a record's extra field that way, its
+    // negative distance wrapped into the unsigned offset, as a file's seek takes it.
+    if (origin != ZLIB_FILEFUNC_SEEK_SET && static_cast<int64_t>(offset) < 0) {
+        const uint64_t back = 0 - offset;
+        if (back > base) return -1;
+        memory->position = base - back;
+        return 0;
+    }
     // Offsets come from the archive's own records: refuse any that leads outside the bytes.
     if (offset > memory->size - base) return -1;
     memory->position = base + offset;
@@ -75,7 +83,7 @@ int ZCALLBACK errorMemory(voidpf /*opaque*/, voidpf /*stream*/) {
 }
 
 // Opens a zip archive from a stream that minizip frees on a failed open or on unzClose.
-unzFile openStream(MemoryStream* stream) {
+::unzFile openStream(MemoryStream* stream) {
     zlib_filefunc64_def functions{};
     functions.zopen64_file = openMemory;
     functions.zread_file = readMemory;
@@ -105,6 +113,8 @@ constexpr uint64_t kZip64LocatorSize = 20;
 constexpr uint64_t kZip64EndRecordSize = 56;
 constexpr uint64_t kLocalHeaderSize = 30;
 constexpr uint64_t kLongestComment = 0xffff;
+constexpr uint64_t kEscapedSize = 0xffffffff;  // a 32-bit size whose value stands in the zip64 field
+constexpr uint64_t kZip64FieldId = 0x0001;
 
 bool hasSignature(const unsigned char* bytes, uint64_t size, uint64_t at, uint32_t signature) {
     return at <= size && size - at >= 4 && readField(bytes + at, 4) == signature;
@@ -121,7 +131,7 @@ bool isBareEndRecord(const unsigned char* bytes, uint64_t size) {
 
 // Opens such an archive from a copy that has one zero byte before it, which minizip takes for bytes
 // in front of the archive (like the stub of a self-extracting archive) and finds the record.
-unzFile openBareEndRecord(const unsigned char* bytes, uint64_t size) {
+::unzFile openBareEndRecord(const unsigned char* bytes, uint64_t size) {
     auto* stream = new (std::nothrow) MemoryStream{nullptr, size + 1, 0, {}};
     if (stream == nullptr) return nullptr;
     stream->copy.reserve(size + 1);
@@ -131,39 +141,96 @@ unzFile openBareEndRecord(const unsigned char* bytes, uint64_t size) {
     return openStream(stream);
 }
 
-// Where the central directory starts in the bytes, as minizip has placed it: found from the last end
-// record of the tail whose comment length minizip reports, and from its zip64 record when a zip64
-// locator stands right before it. `directoryOffset` is the directory's offset as the record gives it,
-// counted from the archive's start, which lies after any bytes in front of the archive. False when no
-// such record is found or its numbers do not fit the bytes.
-bool findDirectory(const unsigned char* bytes, uint64_t size, uLong commentLength, uint64_t* directoryStart,
-                   uint64_t* directoryOffset) {
+// The archive's end record, placed as the format lays it out: the last one in the tail whose comment
+// reaches exactly to the end of the bytes or, when none does (bytes after the archive), the last one
+// whose comment fits in them. Where it stands in the bytes; false when there is none.
+bool findEndRecord(const unsigned char* bytes, uint64_t size, uint64_t* endRecordAt) {
     if (size < kEndRecordSize) return false;
     const uint64_t lowest =
         size - kEndRecordSize > kLongestComment ? size - kEndRecordSize - kLongestComment : 0;
+    bool found = false;
     for (uint64_t at = size - kEndRecordSize + 1; at-- > lowest;) {
         if (!hasSignature(bytes, size, at, kEndRecordSignature)) continue;
-        if (readField(bytes + at + 20, 2) != commentLength) continue;
-        uint64_t recordAt = at;  // where the directory's end record begins
-        uint64_t length = readField(bytes + at + 12, 4);
-        uint64_t offset = readField(bytes + at + 16, 4);
-        if (at >= kZip64LocatorSize &&
-            hasSignature(bytes, size, at - kZip64LocatorSize, kZip64LocatorSignature)) {
-            const uint64_t zip64At = readField(bytes + at - kZip64LocatorSize + 8, 8);
-            if (zip64At < size && size - zip64At >= kZip64EndRecordSize &&
-                hasSignature(bytes, size, zip64At, kZip64EndRecordSignature)) {
-                recordAt = zip64At;
-                length = readField(bytes + zip64At + 40, 8);
-                offset = readField(bytes + zip64At + 48, 8);
-            }
+        const uint64_t end = at + kEndRecordSize + readField(bytes + at + 20, 2);
+        if (end == size) {
+            *endRecordAt = at;
+            return true;
         }
-        // Whatever lies in front of the archive shifts the directory by as much.
-        if (offset > recordAt || length > recordAt - offset) return false;
-        *directoryStart = recordAt - length;
-        *directoryOffset = offset;
-        return true;
+        if (end < size && !found) {
+            *endRecordAt = at;
+            found = true;
+        }
     }
-    return false;
+    return found;
+}
+
+// Where the central directory starts in the bytes: from the end record and, when a zip64 locator
+// stands right before it and names a zip64 record, from that record. `directoryOffset` is the
+// directory's offset as the record gives it, counted from the archive's start, which lies after any
+// bytes in front of the archive. False when no end record is found or its numbers do not fit the bytes.
+bool findDirectory(const unsigned char* bytes, uint64_t size, uint64_t* directoryStart,
+                   uint64_t* directoryOffset) {
+    uint64_t at = 0;
+    if (!findEndRecord(bytes, size, &at)) return false;
+    uint64_t recordAt = at;  // where the directory's end record begins
+    uint64_t length = readField(bytes + at + 12, 4);
+    uint64_t offset = readField(bytes + at + 16, 4);
+    if (at >= kZip64LocatorSize &&
+        hasSignature(bytes, size, at - kZip64LocatorSize, kZip64LocatorSignature)) {
+        const uint64_t zip64At = readField(bytes + at - kZip64LocatorSize + 8, 8);
+        if (zip64At < size && size - zip64At >= kZip64EndRecordSize &&
+            hasSignature(bytes, size, zip64At, kZip64EndRecordSignature)) {
+            recordAt = zip64At;
+            length = readField(bytes + zip64At + 40, 8);
+            offset = readField(bytes + zip64At + 48, 8);
+        }
+    }
+    // Whatever lies in front of the archive shifts the directory by as much.
+    if (offset > recordAt || length > recordAt - offset) return false;
+    *directoryStart = recordAt - length;
+    *directoryOffset = offset;
+    return true;
+}
+
+// Applies the sizes that the current entry's directory record keeps only in its zip64 field (id 1) to
+// `info`, as minizip has read the record: there each size whose 32-bit field holds 0xffffffff follows
+// in turn, the uncompressed one first, 8 bytes each. A size without its field stays as it is.
+void applyZip64Sizes(::unzFile file, unz_file_info64* info) {
+    const bool uncompressedEscaped = info->uncompressed_size == kEscapedSize;
+    const bool compressedEscaped = info->compressed_size == kEscapedSize;
+    if ((!uncompressedEscaped && !compressedEscaped) || info->size_file_extra == 0) return;
+    std::vector<unsigned char> extra(info->size_file_extra);
+    unz_file_info64 again{};
+    if (::unzGetCurrentFileInfo64(file, &again, nullptr, 0, extra.data(), extra.size(), nullptr, 0) !=
+        UNZ_OK) {
+        return;
+    }
+    for (size_t at = 0; extra.size() - at >= 4;) {
+        const uint64_t id = readField(&extra[at], 2);
+        const auto length = static_cast<size_t>(readField(&extra[at + 2], 2));
+        if (length > extra.size() - at - 4) return;
+        if (id == kZip64FieldId) {
+            const unsigned char* field = &extra[at + 4];
+            size_t left = length;
+            for (ZPOS64_T* size : {uncompressedEscaped ? &info->uncompressed_size : nullptr,
+                                   compressedEscaped ? &info->compressed_size : nullptr}) {
+                if (size == nullptr) continue;
+                if (left < 8) return;
+                *size = readField(field, 8);
+                field += 8;
+                left -= 8;
+            }
+            return;
+        }
+        at += 4 + length;
+    }
+}
+
+// The current entry's directory record with its real sizes.
+bool currentEntryInfo(::unzFile file, unz_file_info64* info) {
+    if (::unzGetCurrentFileInfo64(file, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    applyZip64Sizes(file, info);
+    return true;
 }
 
 // The bytes one entry takes in the archive: its local header, its data and its data descriptor.
@@ -177,9 +244,9 @@ struct Span {
 // which minizip checks) and the local extra field. A data descriptor counts with its smallest form
 // (12 bytes, 16 with its signature), so that no honest layout is taken for an overlap. False when
 // minizip cannot open the entry: it will not be read at all.
-bool currentEntrySpan(unzFile file, const unsigned char* bytes, uint64_t size, Span* span) {
+bool currentEntrySpan(::unzFile file, const unsigned char* bytes, uint64_t size, Span* span) {
     unz_file_info64 info{};
-    if (::unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    if (!currentEntryInfo(file, &info)) return false;
     if (::unzOpenCurrentFile2(file, nullptr, nullptr, 1) != UNZ_OK) return false;  // raw: no decoding
     const uint64_t dataStart = ::unzGetCurrentFileZStreamPos64(file);
     const int localExtra = ::unzGetLocalExtrafield(file, nullptr, 0);
@@ -199,13 +266,13 @@ bool currentEntrySpan(unzFile file, const unsigned char* bytes, uint64_t size, S
 // unpack far more than they hold by having many directory records share one entry's data. Entries
 // that minizip cannot open are left out; an archive whose directory cannot be placed, or is placed
 // other than minizip reads it, counts as overlapping. Leaves the archive positioned on its first entry.
-bool hasOverlappingEntries(unzFile file, const unsigned char* bytes, uint64_t size) {
+bool hasOverlappingEntries(::unzFile file, const unsigned char* bytes, uint64_t size) {
     unz_global_info64 global{};
     if (::unzGetGlobalInfo64(file, &global) != UNZ_OK) return true;
     if (global.number_entry == 0) return false;
     uint64_t directoryStart = 0;
     uint64_t directoryOffset = 0;
-    if (!findDirectory(bytes, size, global.size_comment, &directoryStart, &directoryOffset)) return true;
+    if (!findDirectory(bytes, size, &directoryStart, &directoryOffset)) return true;
 
     std::vector<Span> spans;
     bool first = true;
@@ -228,61 +295,117 @@ bool hasOverlappingEntries(unzFile file, const unsigned char* bytes, uint64_t si
 
 }  // namespace
 
+struct ZipArchive {
+    ::unzFile file;  // minizip's handle
+    // The open entry whose check sum the reader tests itself, because minizip does not know its real
+    // size: what it must still hand out, the check sum it must have, and the one of what it handed out.
+    bool checking = false;
+    uint64_t remaining = 0;
+    uLong expectedCrc = 0;
+    uLong crc = 0;
+};
+
 unzFile unzOpenBuffer(const void* buffer, unsigned long size) {
     if (buffer == nullptr || size == 0) return nullptr;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     auto* stream = new (std::nothrow) MemoryStream{bytes, size, 0, {}};
     if (stream == nullptr) return nullptr;
-    unzFile file = openStream(stream);  // minizip frees the stream itself when it cannot read the bytes
-    if (file == nullptr && isBareEndRecord(bytes, size)) return openBareEndRecord(bytes, size);
+    ::unzFile file = openStream(stream);  // minizip frees the stream itself when it cannot read the bytes
+    if (file == nullptr && isBareEndRecord(bytes, size)) file = openBareEndRecord(bytes, size);
     if (file != nullptr && hasOverlappingEntries(file, bytes, size)) {
         ::unzClose(file);
         return nullptr;
     }
-    return file;
+    if (file == nullptr) return nullptr;
+    auto* archive = new (std::nothrow) ZipArchive{file};
+    if (archive == nullptr) ::unzClose(file);
+    return archive;
 }
 
-int unzGoToFirstFile(unzFile file) {
+int unzGoToFirstFile(unzFile archive) {
+    if (archive == nullptr) return UNZ_PARAMERROR;
     // minizip reads the first central record even when the archive says it has none; an empty archive
     // is simply at the end of its list.
     unz_global_info64 global{};
-    if (file != nullptr && ::unzGetGlobalInfo64(file, &global) == UNZ_OK && global.number_entry == 0) {
+    if (::unzGetGlobalInfo64(archive->file, &global) == UNZ_OK && global.number_entry == 0) {
         return UNZ_END_OF_LIST_OF_FILE;
     }
-    return ::unzGoToFirstFile(file);
+    return ::unzGoToFirstFile(archive->file);
 }
 
-int unzGoToNextFile(unzFile file) {
-    return ::unzGoToNextFile(file);
+int unzGoToNextFile(unzFile archive) {
+    if (archive == nullptr) return UNZ_PARAMERROR;
+    return ::unzGoToNextFile(archive->file);
 }
 
-int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* fileName, unsigned long fileNameBufferSize,
-                          void* extraField, unsigned long extraFieldBufferSize, char* comment,
+int unzGetCurrentFileInfo(unzFile archive, unz_file_info* info, char* fileName,
+                          unsigned long fileNameBufferSize, void* extraField,
+                          unsigned long extraFieldBufferSize, char* comment,
                           unsigned long commentBufferSize) {
-    return ::unzGetCurrentFileInfo(file, info, fileName, fileNameBufferSize, extraField, extraFieldBufferSize,
-                                   comment, commentBufferSize);
+    if (archive == nullptr) return UNZ_PARAMERROR;
+    const int code = ::unzGetCurrentFileInfo(archive->file, info, fileName, fileNameBufferSize, extraField,
+                                             extraFieldBufferSize, comment, commentBufferSize);
+    unz_file_info64 real{};
+    if (code == UNZ_OK && info != nullptr &&
+        (info->compressed_size == kEscapedSize || info->uncompressed_size == kEscapedSize) &&
+        currentEntryInfo(archive->file, &real)) {
+        info->compressed_size = static_cast<uLong>(real.compressed_size);
+        info->uncompressed_size = static_cast<uLong>(real.uncompressed_size);
+    }
+    return code;
 }
 
-int unzOpenCurrentFile(unzFile file) {
+int unzOpenCurrentFile(unzFile archive) {
+    if (archive == nullptr) return UNZ_PARAMERROR;
+    archive->checking = false;
+    unz_file_info64 info{};
+    const int infoCode = ::unzGetCurrentFileInfo64(archive->file, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (infoCode != UNZ_OK) return infoCode;
     // minizip decodes stored and deflated data only, and would hand out any other method's bytes
     // as they are stored, compressed.
-    unz_file_info64 info{};
-    const int code = ::unzGetCurrentFileInfo64(file, &info, nullptr, 0, nullptr, 0, nullptr, 0);
-    if (code != UNZ_OK) return code;
     if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return UNZ_BADZIPFILE;
-    return ::unzOpenCurrentFile(file);
+    const int code = ::unzOpenCurrentFile(archive->file);
+    if (code != UNZ_OK) return code;
+    // minizip tests the check sum once it has handed out the size it knows: never, when that is the
+    // escaped 0xffffffff and the real size is another.
+    const ZPOS64_T sizeAsRead = info.uncompressed_size;
+    applyZip64Sizes(archive->file, &info);
+    if (info.uncompressed_size != sizeAsRead) {
+        archive->checking = true;
+        archive->remaining = info.uncompressed_size;
+        archive->expectedCrc = info.crc;
+        archive->crc = ::crc32(0, nullptr, 0);
+    }
+    return UNZ_OK;
 }
 
-int unzReadCurrentFile(unzFile file, void* buffer, unsigned int length) {
-    return ::unzReadCurrentFile(file, buffer, length);
+int unzReadCurrentFile(unzFile archive, void* buffer, unsigned int length) {
+    if (archive == nullptr) return UNZ_PARAMERROR;
+    if (!archive->checking) return ::unzReadCurrentFile(archive->file, buffer, length);
+    if (length > archive->remaining) length = static_cast<unsigned int>(archive->remaining);
+    if (length == 0) return 0;
+    const int read = ::unzReadCurrentFile(archive->file, buffer, length);
+    if (read > 0) {
+        archive->crc = ::crc32(archive->crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(read));
+        archive->remaining -= static_cast<unsigned int>(read);
+    }
+    return read;
 }
 
-int unzCloseCurrentFile(unzFile file) {
-    return ::unzCloseCurrentFile(file);
+int unzCloseCurrentFile(unzFile archive) {
+    if (archive == nullptr) return UNZ_PARAMERROR;
+    const int code = ::unzCloseCurrentFile(archive->file);
+    const bool wrongCrc =
+        archive->checking && archive->remaining == 0 && archive->crc != archive->expectedCrc;
+    archive->checking = false;
+    return code == UNZ_OK && wrongCrc ? UNZ_CRCERROR : code;
 }
 
-int unzClose(unzFile file) {
-    return ::unzClose(file);
+int unzClose(unzFile archive) {
+    if (archive == nullptr) return UNZ_PARAMERROR;
+    const int code = ::unzClose(archive->file);
+    delete archive;
+    return code;
 }
 
 }  // namespace cocos2d

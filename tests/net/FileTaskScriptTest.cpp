@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -207,7 +208,7 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
     const std::string bomb = tmp / "bomb.zip";
     ASSERT_TRUE(net_test::makeZip(bzip2, "z.writestr('packed.txt', b'bzip2 ' * 100, zipfile.ZIP_BZIP2)"));
     ASSERT_TRUE(net_test::makeZip(empty, ""));
-    ASSERT_TRUE(net_test::makeHandmadeZip(bomb, net_test::kSharedEntryBomb));
+    ASSERT_TRUE(net_test::makeHandmadeZip(bomb, net_test::sharedEntryBomb()));
     // A link below the destination folder, planted before the unpacking.
     const std::string planted = tmp / "planted.zip";
     ASSERT_TRUE(net_test::makeZip(planted, "add('planted/pwned.txt', b'x')"));
@@ -257,4 +258,103 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
     for (int i = 0; i < 5; ++i) host.frame();
     EXPECT_FALSE(fs::exists(tmp / "never"));
     EXPECT_EQ(host.number("#reports.x"), 0);
+}
+
+namespace {
+
+// Compares an unpacked folder with what python3's zipfile reads from the archive, entry for entry:
+// each folder entry is a folder, each file holds its entry's bytes, and nothing else is there.
+const char kCompareWithZipfile[] = R"(import os, sys, zipfile
+archive, dest = sys.argv[1], os.path.normpath(sys.argv[2])
+expected = set()
+with zipfile.ZipFile(archive) as z:
+    for info in z.infolist():
+        path = os.path.normpath(os.path.join(dest, info.filename))
+        if info.is_dir():
+            if not os.path.isdir(path):
+                sys.exit('not a folder: ' + info.filename)
+        else:
+            with open(path, 'rb') as f:
+                if f.read() != z.read(info):
+                    sys.exit('other bytes: ' + info.filename)
+        while path != dest:
+            expected.add(path)
+            path = os.path.dirname(path)
+found = set()
+for root, dirs, files in os.walk(dest):
+    found.update(os.path.join(root, name) for name in dirs + files)
+if found - expected:
+    sys.exit('not in the archive: ' + ', '.join(sorted(found - expected)[:5]))
+)";
+
+}  // namespace
+
+TEST(UnZipAsync, ArchivesOfCommonToolsUnpackAsPythonReadsThem) {
+    // zip64 archives as python3's zipfile and Info-ZIP's zip write them, with and without an archive
+    // comment, and archives with bytes after their end.
+    test_support::TestScriptHost& host = bridge_test::bridgeHost();
+    loadHelpers(host);
+    const TempFolder tmp("velmora-unzip-tools");
+    const std::string compare = tmp.write("compare.py", kCompareWithZipfile);
+    // What Info-ZIP's zip packs: a text, a folder with a file of random bytes, a long text and an empty
+    // folder; with -fz every entry carries its sizes in zip64 fields.
+    tmp.write("tree/a.txt", "alpha\n");
+    tmp.write("tree/d/text.txt", std::string(100000, 't'));
+    fs::create_directories(tmp / "tree/d/empty");
+    ASSERT_EQ(test_support::runCommand("head -c 70000 /dev/urandom > '" + tmp / "tree/d/random.bin" + "'"),
+              0);
+    const auto infoZip = [&](const std::string& options) {
+        return [&tmp, options](const std::string& zip) {
+            return test_support::runCommand("cd '" + tmp / "tree" + "' && " + options + " '" + zip + "' .") ==
+                   0;
+        };
+    };
+    const auto python = [](const std::string& statements, const std::string& after = "") {
+        return
+            [statements, after](const std::string& zip) { return net_test::makeZip(zip, statements, after); };
+    };
+    const std::string manyEntries = "for i in range(65600):\n    z.writestr('f%05d.txt' % i, b'%d' % i)\n";
+    const std::string forcedZip64 =
+        "zipfile.ZIP_FILECOUNT_LIMIT = 1\nadd('a.txt', b'alpha', False)\nadd('d/', b'')\n"
+        "add('d/b.txt', b'beta ' * 100)\n";
+    const std::string trailing = "open(sys.argv[1], 'ab').write(b'bytes after the end')";
+
+    struct ToolCase {
+        const char* name;
+        std::function<bool(const std::string&)> make;
+    };
+    const std::vector<ToolCase> cases = {
+        {"zipfile, past 65,535 entries", python(manyEntries)},
+        {"zipfile, past 65,535 entries, a comment", python(manyEntries + "z.comment = b'many entries'")},
+        {"zipfile, a zip64 end record forced, a comment",
+         python(forcedZip64 + "z.comment = b'a zip64 end record and a comment'")},
+        {"zipfile, a zip64 end record forced, bytes after the end", python(forcedZip64, trailing)},
+        {"zipfile, a comment, bytes after the end",
+         python("add('a.txt', b'alpha')\nz.comment = b'remark'", trailing)},
+        {"zip -fz", infoZip("zip -q -r -fz")},
+        {"zip -fz -z", infoZip("echo 'an Info-ZIP comment' | zip -q -r -fz -z")},
+        {"zip64 sizes, a zip64 end record, a comment",
+         [](const std::string& zip) {
+             return net_test::makeHandmadeZip(
+                 zip,
+                 "laid([entry('s.bin', bytes(range(256)) * 40, False, False, True), "
+                 "entry('t.txt', b'text ' * 3000, True, False, True)], True, b'handmade')");
+         }},
+    };
+    int n = 0;
+    for (const ToolCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "t" + std::to_string(++n);
+        const std::string zip = tmp / (name + ".zip");
+        const std::string dest = tmp / ("out/" + name);
+        ASSERT_TRUE(c.make(zip));
+        ASSERT_EQ(test_support::runCommand("unzip -tqq '" + zip + "'"), 0);
+        EXPECT_EQ(host.run("result = unZipAsync(" + quoted(zip) + ", " + quoted(dest) + ", reporter('" +
+                           name + "'))"),
+                  "");
+        EXPECT_TRUE(host.truth("result == true"));
+        ASSERT_TRUE(host.pumpUntil("#reports." + name + " > 0", test_support::Seconds{120}));
+        EXPECT_EQ(host.eval("table.concat(reports." + name + ", ' ')"), "1,0");
+        EXPECT_EQ(test_support::runCommand("python3 '" + compare + "' '" + zip + "' '" + dest + "'"), 0);
+    }
 }

@@ -3,8 +3,14 @@
 // exercised through it (memory opener, entry walk, reads in pieces).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HandmadeZip.h"
@@ -181,6 +187,35 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "b'\\x00\\x00\\x00\\x00')",
          false,
          {}},
+        // Sizes in zip64 fields (as Info-ZIP's zip -fz writes them) are the entries' real sizes, and
+        // their data is held to them and to its check sum like any other entry's.
+        {"zip64 sizes",
+         "",
+         std::string(net_test::kZipRecords) +
+             "write(laid([entry('s.txt', b'stored ' * 30, False, False, True), "
+             "entry('d.txt', b'deflated ' * 500, True, False, True)]))",
+         true,
+         {{"s.txt", repeated("stored ", 30)}, {"d.txt", repeated("deflated ", 500)}}},
+        {"zip64 sizes with a wrong check sum",
+         "",
+         std::string(net_test::kZipRecords) + "write(laid([entry('s.txt', b'stored ' * 30, False, False, "
+                                              "True)]).replace(b'stored', b'Stored', 1))",
+         false,
+         {}},
+        {"zip64 sizes claiming more than the data",
+         "",
+         std::string(net_test::kZipRecords) +
+             "e = entry('more.txt', b'more ' * 100, True, False, True)\n"
+             "write(archive([e[0]], [record(e[1][:5] + (510,) + e[1][6:], 0)]))",
+         false,
+         {{"more.txt", repeated("more ", 100)}}},
+        {"zip64 sizes claiming less than the data",
+         "",
+         std::string(net_test::kZipRecords) +
+             "e = entry('less.txt', b'less ' * 100, True, False, True)\n"
+             "write(archive([e[0]], [record(e[1][:5] + (490,) + e[1][6:], 0)]))",
+         false,
+         {{"less.txt", repeated("less ", 98)}}},
         {"a corrupt central directory",
          "add('a.txt', b'a')\nadd('b.txt', b'b')",
          "patch(b'PK\\x01\\x02', 0, b'XXXX')",
@@ -261,7 +296,7 @@ TEST(Unzip, ArchivesWhoseEntriesOverlapAreRefusedWhole) {
     // headers, so that the reader takes the entry as coherent.
     const std::vector<Case> cases = {
         {"forty directory records over one entry", "",
-         std::string(net_test::kZipRecords) + "write(" + net_test::kSharedEntryBomb + ")"},
+         std::string(net_test::kZipRecords) + "write(" + net_test::sharedEntryBomb() + ")"},
         {"an entry inside another entry's data", "",
          std::string(net_test::kZipRecords) +
              "inner = entry('in.txt', b'inner')\n"
@@ -275,7 +310,16 @@ TEST(Unzip, ArchivesWhoseEntriesOverlapAreRefusedWhole) {
          "patch(b'PK\\x01\\x02', 20, (11).to_bytes(4, 'little'))\n"
          "patch(b'PK\\x03\\x04', 18, (11).to_bytes(4, 'little'))"},
         {"directory records over an entry behind other bytes", "",
-         std::string(net_test::kZipRecords) + "write(b'stub' + " + net_test::kSharedEntryBomb + ")"},
+         std::string(net_test::kZipRecords) + "write(b'stub' + " + net_test::sharedEntryBomb() + ")"},
+        {"directory records over an entry, zip64", "",
+         std::string(net_test::kZipRecords) + "write(" + net_test::sharedEntryBomb(true) + ")"},
+        {"directory records over an entry, with a comment", "",
+         std::string(net_test::kZipRecords) + "write(" + net_test::sharedEntryBomb(false, "b'remark'") + ")"},
+        {"directory records over an entry, zip64 with a comment", "",
+         std::string(net_test::kZipRecords) + "write(" + net_test::sharedEntryBomb(true, "b'remark'") + ")"},
+        {"directory records over an entry, the entry count 0xffff", "",
+         std::string(net_test::kZipRecords) + "write(" + net_test::sharedEntryBomb(false, "b''", "0xffff") +
+             ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,6 +331,75 @@ TEST(Unzip, ArchivesWhoseEntriesOverlapAreRefusedWhole) {
         EXPECT_FALSE(unzipArchiveToFolder(zip, dest));
         EXPECT_TRUE(fs::is_empty(dest));
     }
+}
+
+TEST(Unzip, NoFileIsWrittenThroughAHardLinkPlantedAtItsName) {
+    // Fifty entries of one name, each replacing the file before it, while another thread keeps linking
+    // a file from outside the destination folder to that name: whatever the link catches, the outside
+    // file never changes.
+    const TempFolder tmp("velmora-unzip");
+    const std::string zip = tmp / "same-name.zip";
+    ASSERT_TRUE(net_test::makeZip(zip,
+                                  "import warnings\nwarnings.simplefilter('ignore')\n"
+                                  "for i in range(50):\n    add('victim.txt', b'entry %d' % i, i % 2 == 0)"));
+    const std::string outside = tmp.write("outside.txt", "never written by the unpacking");
+    const std::string dest = tmp / "dest";
+    fs::create_directories(dest);
+    const std::string victim = dest + "/victim.txt";
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> planted{0};
+    std::thread linker([&] {
+        while (!stop) {
+            if (::link(outside.c_str(), victim.c_str()) == 0) ++planted;
+        }
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int rounds = 0;
+    int whole = 0;  // unpackings the linker did not disturb
+    while (rounds < 3000 && std::chrono::steady_clock::now() < deadline) {
+        ++rounds;
+        if (unzipArchiveToFolder(zip, dest)) ++whole;
+    }
+    stop = true;
+    linker.join();
+
+    EXPECT_EQ(readFile(outside), "never written by the unpacking");
+    EXPECT_GT(planted.load(), 0) << "the link never caught the name in " << rounds << " unpackings";
+    // Without the linker every unpacking is whole, and the last entry wins.
+    EXPECT_TRUE(unzipArchiveToFolder(zip, dest));
+    EXPECT_EQ(readFile(victim), "entry 49");
+    EXPECT_EQ(readFile(outside), "never written by the unpacking");
+    std::printf("%d unpackings, %d whole, %ld links planted\n", rounds, whole, planted.load());
+}
+
+TEST(Unzip, UnpackingsIntoOneFolderAtOnceAllSucceed) {
+    // Several unpackings of one archive into one folder at the same time replace each other's files;
+    // each entry is written whole by one of them.
+    const TempFolder tmp("velmora-unzip");
+    const std::string zip = tmp / "shared.zip";
+    ASSERT_TRUE(net_test::makeZip(zip,
+                                  "add('d/', b'')\nfor i in range(40):\n    add('d/f%02d.txt' % i, b'file %d "
+                                  "' % i * 200, i % 2 == 0)"));
+    const std::string dest = tmp / "dest";
+    fs::create_directories(dest);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&] {
+            for (int round = 0; round < 10; ++round) {
+                if (!unzipArchiveToFolder(zip, dest)) ++failures;
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(failures.load(), 0);
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "d/f%02d.txt", i);
+        EXPECT_EQ(readFile(dest + "/" + name), repeated("file " + std::to_string(i) + " ", 200)) << name;
+    }
+    EXPECT_EQ(listTree(dest).size(), 41u);
 }
 
 TEST(Unzip, NoEntryIsWrittenThroughASymbolicLinkBelowTheFolder) {
