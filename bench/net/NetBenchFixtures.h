@@ -25,13 +25,18 @@ inline const test_support::TempFolder& scratch() {
     return *folder;
 }
 
+/// The archive `name` in the scratch folder, made by the python3 `script` (given the archive's path).
+inline std::string makeArchive(const std::string& name, const std::string& script) {
+    const std::string zip = scratch() / name;
+    test_support::runCommand("python3 '" + scratch().write(name + ".py", script) + "' '" + zip + "'");
+    return zip;
+}
+
 /// A 50 MB archive of mixed entries, made once per run by python3's zipfile: 3000 small files (text
 /// and random bytes, stored and deflated) in 30 folders, and four large ones (8 MB each: random
 /// stored, random deflated, text deflated, zeros deflated).
 inline const std::string& mixedArchive() {
-    static const std::string path = [] {
-        const std::string zip = scratch() / "mixed.zip";
-        const std::string script = scratch().write("make.py", R"(import random, sys, zipfile
+    static const std::string path = makeArchive("mixed.zip", R"(import random, sys, zipfile
 random.seed(11)
 z = zipfile.ZipFile(sys.argv[1], 'w')
 def add(name, data, deflate):
@@ -55,9 +60,6 @@ add('large/text.txt', (words * (big // len(words) + 1))[:big], True)
 add('large/zeros.bin', bytes(big), True)
 z.close()
 )");
-        test_support::runCommand("python3 '" + script + "' '" + zip + "'");
-        return zip;
-    }();
     return path;
 }
 
@@ -65,9 +67,7 @@ z.close()
 /// made once per run by python3's zipfile: 70 folders of 1000 files of 20 to 500 bytes, stored and
 /// deflated.
 inline const std::string& manyEntryArchive() {
-    static const std::string path = [] {
-        const std::string zip = scratch() / "many.zip";
-        const std::string script = scratch().write("make-many.py", R"(import random, sys, zipfile
+    static const std::string path = makeArchive("many.zip", R"(import random, sys, zipfile
 random.seed(13)
 z = zipfile.ZipFile(sys.argv[1], 'w')
 for d in range(70):
@@ -78,9 +78,6 @@ for d in range(70):
 z.comment = b'70,000 entries'
 z.close()
 )");
-        test_support::runCommand("python3 '" + script + "' '" + zip + "'");
-        return zip;
-    }();
     return path;
 }
 

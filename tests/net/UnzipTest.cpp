@@ -379,8 +379,9 @@ TEST(Unzip, UnpackingsIntoOneFolderAtOnceAllSucceed) {
     const TempFolder tmp("velmora-unzip");
     const std::string zip = tmp / "shared.zip";
     ASSERT_TRUE(net_test::makeZip(zip,
-                                  "add('d/', b'')\nfor i in range(40):\n    add('d/f%02d.txt' % i, b'file %d "
-                                  "' % i * 200, i % 2 == 0)"));
+                                  "add('d/', b'')\n"
+                                  "for i in range(40):\n"
+                                  "    add('d/f%02d.txt' % i, b'file %d ' % i * 200, i % 2 == 0)"));
     const std::string dest = tmp / "dest";
     fs::create_directories(dest);
     std::atomic<int> failures{0};
