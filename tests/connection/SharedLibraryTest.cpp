@@ -190,6 +190,9 @@ TEST_F(SharedLibrary, EveryClosedConnectionObjectIsDeleted) {
     const size_t parked = s_owner.logCount("m_pCashList push_back");
     server.closeConnection(0);
     ASSERT_TRUE(pumpUntil([] { return s_owner.count(MSG_KIND_ERROR) == 1; }));
+    // The worker posts the error event before it parks its connection: wait for that too, so that
+    // every connection below is parked after it.
+    ASSERT_TRUE(pumpUntil([&] { return s_owner.logCount("m_pCashList push_back") == parked + 1; }));
     for (int32_t id = 0; id < 100; ++id) {
         ISocketServer* connection = s_service->CreateSocket(9001 + id);
         ASSERT_TRUE(connection->Connect("localhost", server.port(), nullptr));
