@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "ByteStore.h"
 #include "CalendarTime.h"
@@ -38,6 +41,26 @@ const char* nameOf(Restriction restriction) {
 
 std::tm fixedClock() {
     return test_support::calendarTime(2021, 8, 15, 9, 3, 7);
+}
+
+// The log worker's clock for a child that must start the worker before its restriction: the worker asks
+// it once per record before it touches the record's file. Call n waits while s_clockOpen is below n
+// (at most 10 s); s_clockCalls counts the calls.
+std::atomic<int> s_clockCalls{0};
+std::atomic<int> s_clockOpen{0};
+
+std::tm gatedClock() {
+    const int call = ++s_clockCalls;
+    for (int i = 0; i < 10000 && s_clockOpen < call; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return fixedClock();
+}
+
+// Waits until the clock has been asked `calls` times (at most 10 s); whether it has.
+bool clockAsked(int calls) {
+    for (int i = 0; i < 10000 && s_clockCalls < calls; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return s_clockCalls >= calls;
 }
 
 // The names in a folder.
@@ -118,16 +141,27 @@ TEST_F(UnreadableFiles, ALogFileIsNeitherReplacedNorRemoved) {
         const ChildOutcome outcome = runWithUnreadable(
             restriction, path,
             [&] {
-                log->init(folder.path(), true, false);
-                log->logData("new record", false);
-                return log->waitForIdle(5) ? 0 : 1;
+                s_clockOpen = 2;
+                return clockAsked(3) ? 0 : 1;  // the new record is done with
             },
             [&] {
-                // The worker starts once elsewhere before the restriction (see runRestricted).
-                log->setLocalClock(fixedClock);
+                // The sanitizers check a type through a free descriptor unless they have just met it
+                // (see runRestricted), and a worker's thread is met as it starts and as it ends. So,
+                // before the restriction, one worker writes a record elsewhere and then holds the new
+                // one at its clock: its thread has started, and its way to the file has just been
+                // taken. A third record keeps it from ending under the restriction: the child ends
+                // with the worker held there.
+                s_clockCalls = 0;
+                s_clockOpen = 0;
+                log->setLocalClock(gatedClock);
                 log->init(folder / "warm-up", true, false);
                 log->logData("warm-up", false);
-                log->waitForIdle(5);
+                log->logData("new record", false);
+                log->logData("held", false);
+                clockAsked(1);  // the warm-up record has taken its folder
+                log->init(folder.path(), true, false);
+                s_clockOpen = 1;
+                clockAsked(2);
             });
         EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
         EXPECT_NE(outcome.output.find("cannot read " + path), std::string::npos) << outcome.describe();
