@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
 #include <memory>
 
 namespace program_test {
@@ -15,8 +16,29 @@ struct DisplayCloser {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
+// Every test program shares one X server, so a window found while walking the tree may belong to another
+// test's program and be destroyed before the next request on it. Xlib's default handler would end the
+// test process on that BadWindow; the requests here are judged by their results instead.
+std::atomic<unsigned long> g_xErrors{0};
+
+int countError(Display*, XErrorEvent*) {
+    g_xErrors.fetch_add(1);
+    return 0;
+}
+
 DisplayPtr openDisplay() {
+    static const bool handlerSet = [] {
+        XSetErrorHandler(countError);
+        return true;
+    }();
+    (void)handlerSet;
     return DisplayPtr(XOpenDisplay(nullptr));
+}
+
+// Flushes the requests sent so far and tells whether the server refused any of them.
+bool syncWithoutErrors(Display* display, unsigned long errorsBefore) {
+    XSync(display, False);
+    return g_xErrors.load() == errorsBefore;
 }
 
 // The 32-bit CARDINAL value of a property, or false.
@@ -90,9 +112,9 @@ bool requestClose(unsigned long window) {
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display.get(), "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
+    const unsigned long errorsBefore = g_xErrors.load();
     const bool sent = XSendEvent(display.get(), window, False, NoEventMask, &event) != 0;
-    XSync(display.get(), False);
-    return sent;
+    return syncWithoutErrors(display.get(), errorsBefore) && sent;
 }
 
 bool setIconified(unsigned long window, bool iconified) {
@@ -100,10 +122,10 @@ bool setIconified(unsigned long window, bool iconified) {
     if (!display || window == 0) return false;
     const Atom wmState = XInternAtom(display.get(), "WM_STATE", False);
     const long state[2] = {iconified ? IconicState : NormalState, static_cast<long>(None)};
+    const unsigned long errorsBefore = g_xErrors.load();
     XChangeProperty(display.get(), window, wmState, wmState, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(state), 2);
-    XSync(display.get(), False);
-    return true;
+    return syncWithoutErrors(display.get(), errorsBefore);
 }
 
 }  // namespace program_test
