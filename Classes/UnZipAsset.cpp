@@ -88,20 +88,22 @@ std::vector<std::string> nameComponents(const std::string& name) {
 
 enum class FolderWalk {
     Open,     // every level entered
-    Missing,  // a level is missing or not a folder (or cannot be entered)
+    Missing,  // a level cannot be made or entered (a file stands there, no permission, a full disk)
     Link,     // a level is a symbolic link
 };
 
-// Enters the folders `levels` one below the other from `destFd`, making missing ones when `make`,
-// and never through a symbolic link: each level is opened by its handle inside the one above, so a
-// link anywhere below the destination folder stops the walk, whoever placed it and whenever.
-FolderWalk enterFolders(int destFd, const std::vector<std::string>& levels, bool make,
-                        FileDescriptor* folder) {
+// Enters the folders `levels` one below the other from `destFd`, making the missing ones, and never
+// through a symbolic link: each level is opened by its handle inside the one above, so a link anywhere
+// below the destination folder stops the walk, whoever placed it and whenever.
+FolderWalk enterFolders(int destFd, const std::vector<std::string>& levels, FileDescriptor* folder) {
     *folder = FileDescriptor(::fcntl(destFd, F_DUPFD_CLOEXEC, 0));
     if (folder->get() < 0) return FolderWalk::Missing;
     for (const std::string& level : levels) {
-        if (make) ::mkdirat(folder->get(), level.c_str(), 0777);  // one that exists already is fine
         FileDescriptor next(enterFolder(folder->get(), level.c_str()));
+        if (next.get() < 0 && errno == ENOENT) {
+            ::mkdirat(folder->get(), level.c_str(), 0777);  // made meanwhile by another unpacking is fine
+            next = FileDescriptor(enterFolder(folder->get(), level.c_str()));
+        }
         if (next.get() < 0) {
             struct stat info;
             const bool link = ::fstatat(folder->get(), level.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -135,7 +137,7 @@ int createEntryFile(int folderFd, const char* leaf) {
 EntryOutcome unpackCurrentEntry(unzFile zip, int destFd) {
     unz_file_info info{};
     char name[kNameBufferSize] = {};
-    if (cocos2d::unzGetCurrentFileInfo(zip, &info, name, kNameBufferSize, nullptr, 0, nullptr, 0) != UNZ_OK) {
+    if (unzGetCurrentFileInfo(zip, &info, name, kNameBufferSize, nullptr, 0, nullptr, 0) != UNZ_OK) {
         return EntryOutcome::Failed;
     }
     // A name that does not fit the buffer would arrive cut (and unterminated): refuse it.
@@ -151,16 +153,15 @@ EntryOutcome unpackCurrentEntry(unzFile zip, int destFd) {
     const bool isFolder = leaf.empty();
 
     FileDescriptor folder;
-    const FolderWalk walk = enterFolders(destFd, levels, isFolder, &folder);
+    const FolderWalk walk = enterFolders(destFd, levels, &folder);
     if (walk == FolderWalk::Link) {
         log("unzip: %s is not unpacked, a symbolic link stands on its path", entryName.c_str());
         return EntryOutcome::Failed;
     }
     // A folder entry that cannot be made is passed over, like a folder that exists already.
     if (isFolder) return EntryOutcome::Done;
+    // A file whose folder cannot be made, or that cannot be made itself, stops the whole unpacking.
     if (walk == FolderWalk::Missing) return EntryOutcome::Stopped;
-    // Making the file is also the creation test: a file that cannot be made here stops the whole
-    // unpacking.
     FileDescriptor fd(createEntryFile(folder.get(), leaf.c_str()));
     FILE* file = fd.get() < 0 ? nullptr : ::fdopen(fd.get(), "wb");
     if (file == nullptr) return EntryOutcome::Stopped;

@@ -28,14 +28,15 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// reader) into `destFolder` ("/" appended when missing). Any thread.
 ///
 /// Entries are unpacked in the archive's order; a name ending in "/" is a folder entry (created with
-/// its missing parents), any other a file (an existing file is replaced). Files are copied in pieces
-/// of at most UNZIP_CHUNK_SIZE bytes. Folders of file entries are not made: a file whose folder is
-/// missing stops the unpacking.
+/// its missing parents), any other a file (created with its missing folders; an existing file is
+/// replaced), so archives that list no folder entries unpack whole. Files are copied in pieces of at
+/// most UNZIP_CHUNK_SIZE bytes.
 ///
 /// True when every entry was unpacked or skipped silently (an archive without entries too). False
 /// when the archive is missing, not a zip archive or one whose entries overlap (nothing is written
 /// then), when the destination folder cannot be opened, when walking the entry list fails, when a file
-/// cannot be created (unpacking stops there), and, while the unpacking goes on with the next entry,
+/// or one of its folders cannot be created (a file stands where a folder must be, no permission, a
+/// full disk: unpacking stops there), and, while the unpacking goes on with the next entry,
 /// when an entry's information cannot be read, its name is refused, its path meets a symbolic link, or
 /// its data reads short, fails or does not match its check sum. An entry that cannot be opened (one
 /// stored with a method other than stored or deflated among them) is skipped without changing the

@@ -23,10 +23,11 @@ function(velmora_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
 endfunction()
 
-# velmora_fuzz(NAME SOURCES ... LIBS ... CORPUS dir)
-# One libFuzzer target; the test script runs it for a bounded time on its seed corpus.
+# velmora_fuzz(NAME SOURCES ... LIBS ... CORPUS dir [OPTIONS -flag=value ...])
+# One libFuzzer target; the test script runs it for a bounded time on its seed corpus, with OPTIONS
+# added to libFuzzer's command line.
 function(velmora_fuzz name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;OPTIONS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS} -fsanitize=fuzzer)
@@ -34,7 +35,7 @@ function(velmora_fuzz name)
   # A run writes what it finds into a scratch corpus, never into the seed folder of the tree.
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
   add_test(NAME ${name}
-    COMMAND ${name} -max_total_time=${VELMORA_FUZZ_SECONDS} -rss_limit_mb=2048
+    COMMAND ${name} -max_total_time=${VELMORA_FUZZ_SECONDS} -rss_limit_mb=2048 ${F_OPTIONS}
             ${CMAKE_BINARY_DIR}/fuzz-corpus/${name} ${F_CORPUS})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
 endfunction()

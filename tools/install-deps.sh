@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config clang-format
   libluajit-5.1-dev libtolua++5.1-dev lua-cjson-dev rapidjson-dev libcurl4-openssl-dev
-  libminizip-dev zlib1g-dev libpng-dev libjpeg-dev libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev
+  libzip-dev libpng-dev libjpeg-dev libglfw3-dev libgl1-mesa-dev libgl1-mesa-dri libx11-dev
   python3 xvfb xauth googletest libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev  # the reference of the MD5 and AES tests and benchmarks; never linked by the program
   libzbar-dev libqrencode-dev

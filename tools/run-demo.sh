@@ -36,12 +36,12 @@ else
 fi
 
 # The archive server: python3's http.server on an ephemeral port of 127.0.0.1, serving a small zip
-# made here from the demo's picture; the demo downloads, unpacks and shows it.
+# made here from the demo's picture; the demo downloads, unpacks and shows it. Like many tools'
+# archives it lists no folder entry: unpacking makes the picture's folder.
 mkdir -p "$work/http"
 python3 - "$work/http/pictures.zip" "$root/demo/res/ship.bmp" <<'PY'
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr(zipfile.ZipInfo("pictures/"), b"")
     z.write(sys.argv[2], "pictures/ship.bmp")
 PY
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$work/http" > "$work/http.log" 2>&1 &

@@ -1,6 +1,6 @@
 // Unpacking with unzipArchiveToFolder against `unzip -o -q` of the same archive into another folder,
 // in the same run, for two archives: 50 MB of mixed entries (target: at most 1.2 times the unzip
-// command) and 70,000 small files in a zip64 archive with a comment (target: at most 1.5 times).
+// command) and 70,000 small files in a zip64 archive with a comment (target: at most 1.2 times).
 // Run: bench_net_unzip (the ratio is the "vs_unzip" counter of each BM_UnzipArchive row, against the
 // BM_UnzipCommand row of the same archive just before it).
 

@@ -1,8 +1,12 @@
 #include "zip/ZipReader.h"
 
+#include <zip.h>
+
 #include <algorithm>
-#include <cstdint>
+#include <climits>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -10,93 +14,7 @@ namespace cocos2d {
 
 namespace {
 
-// The in-memory stream minizip reads through: the bytes and a read position. The bytes are the
-// caller's, or `copy` when the stream shows something else (see openBareEndRecord). It is made by
-// unzOpenBuffer and freed by minizip's close of the stream (unzClose, or a failed open).
-struct MemoryStream {
-    const unsigned char* data;
-    uint64_t size;
-    uint64_t position;
-    std::vector<unsigned char> copy;  // owned bytes that `data` points into; empty when unused
-};
-
-voidpf ZCALLBACK openMemory(voidpf /*opaque*/, const void* stream, int mode) {
-    // The "file name" minizip passes through is the stream itself; it is read-only.
-    if ((mode & ZLIB_FILEFUNC_MODE_WRITE) != 0) return nullptr;
-    return const_cast<void*>(stream);
-}
-
-uLong ZCALLBACK readMemory(voidpf /*opaque*/, voidpf stream, void* buffer, uLong size) {
-    auto* memory = static_cast<MemoryStream*>(stream);
-    const uint64_t available = memory->size - memory->position;
-    const uint64_t count = std::min<uint64_t>(size, available);
-    if (count > 0) std::memcpy(buffer, memory->data + memory->position, count);
-    memory->position += count;
-    return static_cast<uLong>(count);
-}
-
-uLong ZCALLBACK writeMemory(voidpf /*opaque*/, voidpf /*stream*/, const void* /*buffer*/, uLong /*size*/) {
-    return 0;
-}
-
-ZPOS64_T ZCALLBACK tellMemory(voidpf /*opaque*/, voidpf stream) {
-    return static_cast<MemoryStream*>(stream)->position;
-}
-
-long ZCALLBACK seekMemory(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* memory = static_cast<MemoryStream*>(stream);
-    uint64_t base = 0;
-    switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET:
-            base = 0;
-            break;
-        case ZLIB_FILEFUNC_SEEK_CUR:
-            base = memory->position;
-            break;
-        case ZLIB_FILEFUNC_SEEK_END:
-            base = memory->size;
-            break;
-        default:
-            return -1;
-    }
-    // A relative seek may go back: minizip steps back over a record's extra field that way, its
-    // negative distance wrapped into the unsigned offset, as a file's seek takes it.
-    if (origin != ZLIB_FILEFUNC_SEEK_SET && static_cast<int64_t>(offset) < 0) {
-        const uint64_t back = 0 - offset;
-        if (back > base) return -1;
-        memory->position = base - back;
-        return 0;
-    }
-    // Offsets come from the archive's own records: refuse any that leads outside the bytes.
-    if (offset > memory->size - base) return -1;
-    memory->position = base + offset;
-    return 0;
-}
-
-int ZCALLBACK closeMemory(voidpf /*opaque*/, voidpf stream) {
-    delete static_cast<MemoryStream*>(stream);
-    return 0;
-}
-
-int ZCALLBACK errorMemory(voidpf /*opaque*/, voidpf /*stream*/) {
-    return 0;
-}
-
-// Opens a zip archive from a stream that minizip frees on a failed open or on unzClose.
-::unzFile openStream(MemoryStream* stream) {
-    zlib_filefunc64_def functions{};
-    functions.zopen64_file = openMemory;
-    functions.zread_file = readMemory;
-    functions.zwrite_file = writeMemory;
-    functions.ztell64_file = tellMemory;
-    functions.zseek64_file = seekMemory;
-    functions.zclose_file = closeMemory;
-    functions.zerror_file = errorMemory;
-    functions.opaque = nullptr;
-    return ::unzOpen2_64(stream, &functions);
-}
-
-// --- Little-endian fields of the archive's records ------------------------------------------------
+// --- Placement: where the archive lies in the bytes ----------------------------------------------
 
 uint64_t readField(const unsigned char* at, int bytes) {
     uint64_t value = 0;
@@ -107,44 +25,19 @@ uint64_t readField(const unsigned char* at, int bytes) {
 constexpr uint32_t kEndRecordSignature = 0x06054b50;       // "PK\5\6"
 constexpr uint32_t kZip64EndRecordSignature = 0x06064b50;  // "PK\6\6"
 constexpr uint32_t kZip64LocatorSignature = 0x07064b50;    // "PK\6\7"
-constexpr uint32_t kDescriptorSignature = 0x08074b50;      // "PK\7\8"
 constexpr uint64_t kEndRecordSize = 22;
 constexpr uint64_t kZip64LocatorSize = 20;
-constexpr uint64_t kZip64EndRecordSize = 56;
-constexpr uint64_t kLocalHeaderSize = 30;
+constexpr uint64_t kZip64EndRecordSize = 56;  // without extensible data, as writers lay it out
 constexpr uint64_t kLongestComment = 0xffff;
-constexpr uint64_t kEscapedSize = 0xffffffff;  // a 32-bit size whose value stands in the zip64 field
-constexpr uint64_t kZip64FieldId = 0x0001;
 
 bool hasSignature(const unsigned char* bytes, uint64_t size, uint64_t at, uint32_t signature) {
     return at <= size && size - at >= 4 && readField(bytes + at, 4) == signature;
 }
 
-// An archive that is nothing but an end record at its very first byte, listing no entries (with an
-// optional comment after it): the smallest valid archive, whose end record minizip does not find at
-// the first byte.
-bool isBareEndRecord(const unsigned char* bytes, uint64_t size) {
-    return size >= kEndRecordSize && size - kEndRecordSize <= kLongestComment &&
-           readField(bytes, 4) == kEndRecordSignature &&
-           readField(bytes + 8, 4) == 0;  // no entries on this disk, none in all
-}
-
-// Opens such an archive from a copy that has one zero byte before it, which minizip takes for bytes
-// in front of the archive (like the stub of a self-extracting archive) and finds the record.
-::unzFile openBareEndRecord(const unsigned char* bytes, uint64_t size) {
-    auto* stream = new (std::nothrow) MemoryStream{nullptr, size + 1, 0, {}};
-    if (stream == nullptr) return nullptr;
-    stream->copy.reserve(size + 1);
-    stream->copy.push_back(0);
-    stream->copy.insert(stream->copy.end(), bytes, bytes + size);
-    stream->data = stream->copy.data();
-    return openStream(stream);
-}
-
-// The archive's end record, placed as the format lays it out: the last one in the tail whose comment
-// reaches exactly to the end of the bytes or, when none does (bytes after the archive), the last one
-// whose comment fits in them. Where it stands in the bytes; false when there is none.
-bool findEndRecord(const unsigned char* bytes, uint64_t size, uint64_t* endRecordAt) {
+// The archive's end record: the last one in the tail whose comment reaches exactly to the end of the
+// bytes or, when none does (bytes after the archive), the last one whose comment fits in them. Where
+// it stands; false when there is none.
+bool findEndRecord(const unsigned char* bytes, uint64_t size, uint64_t* recordAt) {
     if (size < kEndRecordSize) return false;
     const uint64_t lowest =
         size - kEndRecordSize > kLongestComment ? size - kEndRecordSize - kLongestComment : 0;
@@ -153,259 +46,440 @@ bool findEndRecord(const unsigned char* bytes, uint64_t size, uint64_t* endRecor
         if (!hasSignature(bytes, size, at, kEndRecordSignature)) continue;
         const uint64_t end = at + kEndRecordSize + readField(bytes + at + 20, 2);
         if (end == size) {
-            *endRecordAt = at;
+            *recordAt = at;
             return true;
         }
         if (end < size && !found) {
-            *endRecordAt = at;
+            *recordAt = at;
             found = true;
         }
     }
     return found;
 }
 
-// Where the central directory starts in the bytes: from the end record and, when a zip64 locator
-// stands right before it and names a zip64 record, from that record. `directoryOffset` is the
-// directory's offset as the record gives it, counted from the archive's start, which lies after any
-// bytes in front of the archive. False when no end record is found or its numbers do not fit the bytes.
-bool findDirectory(const unsigned char* bytes, uint64_t size, uint64_t* directoryStart,
-                   uint64_t* directoryOffset) {
-    uint64_t at = 0;
-    if (!findEndRecord(bytes, size, &at)) return false;
-    uint64_t recordAt = at;  // where the directory's end record begins
-    uint64_t length = readField(bytes + at + 12, 4);
-    uint64_t offset = readField(bytes + at + 16, 4);
-    if (at >= kZip64LocatorSize &&
-        hasSignature(bytes, size, at - kZip64LocatorSize, kZip64LocatorSignature)) {
-        const uint64_t zip64At = readField(bytes + at - kZip64LocatorSize + 8, 8);
-        if (zip64At < size && size - zip64At >= kZip64EndRecordSize &&
-            hasSignature(bytes, size, zip64At, kZip64EndRecordSignature)) {
-            recordAt = zip64At;
-            length = readField(bytes + zip64At + 40, 8);
-            offset = readField(bytes + zip64At + 48, 8);
-        }
-    }
-    // Whatever lies in front of the archive shifts the directory by as much.
-    if (offset > recordAt || length > recordAt - offset) return false;
-    *directoryStart = recordAt - length;
-    *directoryOffset = offset;
-    return true;
-}
+constexpr uint64_t kEndRecordsMost = kZip64LocatorSize + kEndRecordSize;
+// libzip looks for the end record in the last 65,577 bytes it is shown (the longest comment, the end
+// record and a zip64 locator) and tries every signature it finds there.
+constexpr uint64_t kSearchedTail = kLongestComment + kEndRecordsMost;
 
-// Applies the sizes that the current entry's directory record keeps only in its zip64 field (id 1) to
-// `info`, as minizip has read the record: there each size whose 32-bit field holds 0xffffffff follows
-// in turn, the uncompressed one first, 8 bytes each. A size without its field stays as it is.
-void applyZip64Sizes(::unzFile file, unz_file_info64* info) {
-    const bool uncompressedEscaped = info->uncompressed_size == kEscapedSize;
-    const bool compressedEscaped = info->compressed_size == kEscapedSize;
-    if ((!uncompressedEscaped && !compressedEscaped) || info->size_file_extra == 0) return;
-    std::vector<unsigned char> extra(info->size_file_extra);
-    unz_file_info64 again{};
-    if (::unzGetCurrentFileInfo64(file, &again, nullptr, 0, extra.data(), extra.size(), nullptr, 0) !=
-        UNZ_OK) {
-        return;
-    }
-    for (size_t at = 0; extra.size() - at >= 4;) {
-        const uint64_t id = readField(&extra[at], 2);
-        const auto length = static_cast<size_t>(readField(&extra[at + 2], 2));
-        if (length > extra.size() - at - 4) return;
-        if (id == kZip64FieldId) {
-            const unsigned char* field = &extra[at + 4];
-            size_t left = length;
-            for (ZPOS64_T* size : {uncompressedEscaped ? &info->uncompressed_size : nullptr,
-                                   compressedEscaped ? &info->compressed_size : nullptr}) {
-                if (size == nullptr) continue;
-                if (left < 8) return;
-                *size = readField(field, 8);
-                field += 8;
-                left -= 8;
-            }
-            return;
-        }
-        at += 4 + length;
-    }
-}
-
-// The current entry's directory record with its real sizes.
-bool currentEntryInfo(::unzFile file, unz_file_info64* info) {
-    if (::unzGetCurrentFileInfo64(file, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
-    applyZip64Sizes(file, info);
-    return true;
-}
-
-// The bytes one entry takes in the archive: its local header, its data and its data descriptor.
-struct Span {
-    uint64_t begin;
-    uint64_t end;
+// Where the archive lies in the bytes, and the end records that libzip is shown.
+struct Placement {
+    uint64_t start;      // the archive's first byte: its offsets count from here
+    uint64_t body;       // its bytes before its end records: entries, directory, zip64 end record
+    uint64_t directory;  // where its central directory begins, counted from `start`
+    unsigned char tail[kEndRecordsMost];  // the zip64 locator (when there is one) and the end record
+    uint64_t tailSize;
 };
 
-// The span of the current entry, from minizip's own reading of its local header: the data starts
-// where minizip will read it, the header before it holds the name (of the length the directory gives,
-// which minizip checks) and the local extra field. A data descriptor counts with its smallest form
-// (12 bytes, 16 with its signature), so that no honest layout is taken for an overlap. False when
-// minizip cannot open the entry: it will not be read at all.
-bool currentEntrySpan(::unzFile file, const unsigned char* bytes, uint64_t size, Span* span) {
-    unz_file_info64 info{};
-    if (!currentEntryInfo(file, &info)) return false;
-    if (::unzOpenCurrentFile2(file, nullptr, nullptr, 1) != UNZ_OK) return false;  // raw: no decoding
-    const uint64_t dataStart = ::unzGetCurrentFileZStreamPos64(file);
-    const int localExtra = ::unzGetLocalExtrafield(file, nullptr, 0);
-    ::unzCloseCurrentFile(file);
-    const uint64_t header =
-        kLocalHeaderSize + info.size_filename + static_cast<uint64_t>(std::max(localExtra, 0));
-    if (dataStart < header) return false;
-    span->begin = dataStart - header;
-    // (Data said to run past the archive's end runs past its directory just as well.)
-    span->end = dataStart + std::min<uint64_t>(info.compressed_size, size);
-    if ((info.flag & 8) != 0)
-        span->end += hasSignature(bytes, size, span->end, kDescriptorSignature) ? 16 : 12;
+// Places the archive from its end record, as the records themselves lay it out: the central directory
+// stands right before the end record, or right before the zip64 end record that the zip64 locator
+// before the end record names, and its recorded offset tells how far the archive's start lies before
+// it. The zip64 end record is taken right before its locator when it is there (the layout every writer
+// makes), else where the locator says. False when the records do not fit in the bytes.
+bool placeArchive(const unsigned char* bytes, uint64_t size, Placement* place) {
+    uint64_t at = 0;
+    if (!findEndRecord(bytes, size, &at)) return false;
+    uint64_t tailAt = at;
+    if (at >= kZip64LocatorSize &&
+        hasSignature(bytes, size, at - kZip64LocatorSize, kZip64LocatorSignature)) {
+        const uint64_t locatorAt = at - kZip64LocatorSize;
+        const uint64_t recorded = readField(bytes + locatorAt + 8, 8);  // counted from the archive's start
+        uint64_t recordAt = 0;
+        if (locatorAt >= kZip64EndRecordSize &&
+            hasSignature(bytes, size, locatorAt - kZip64EndRecordSize, kZip64EndRecordSignature)) {
+            recordAt = locatorAt - kZip64EndRecordSize;
+        } else if (recorded <= locatorAt && locatorAt - recorded >= kZip64EndRecordSize &&
+                   hasSignature(bytes, size, recorded, kZip64EndRecordSignature)) {
+            recordAt = recorded;
+        } else {
+            return false;
+        }
+        const uint64_t length = readField(bytes + recordAt + 40, 8);
+        const uint64_t offset = readField(bytes + recordAt + 48, 8);
+        if (recordAt < recorded || offset > recorded || length > recorded - offset) return false;
+        place->start = recordAt - recorded;
+        place->directory = offset;
+        tailAt = locatorAt;
+    } else {
+        const uint64_t length = readField(bytes + at + 12, 4);
+        const uint64_t offset = readField(bytes + at + 16, 4);
+        if (length > at || offset > at - length) return false;
+        place->start = at - length - offset;
+        place->directory = offset;
+    }
+    place->body = tailAt - place->start;
+    place->tailSize = at + kEndRecordSize - tailAt;
+    std::memcpy(place->tail, bytes + tailAt, place->tailSize);
+    place->tail[place->tailSize - 2] = 0;  // the comment, which nothing reads, is not shown
+    place->tail[place->tailSize - 1] = 0;
     return true;
 }
 
-// True when the entries' spans overlap one another or the central directory, as in archives made to
-// unpack far more than they hold by having many directory records share one entry's data. Entries
-// that minizip cannot open are left out; an archive whose directory cannot be placed, or is placed
-// other than minizip reads it, counts as overlapping. Leaves the archive positioned on its first entry.
-bool hasOverlappingEntries(::unzFile file, const unsigned char* bytes, uint64_t size) {
-    unz_global_info64 global{};
-    if (::unzGetGlobalInfo64(file, &global) != UNZ_OK) return true;
-    if (global.number_entry == 0) return false;
-    uint64_t directoryStart = 0;
-    uint64_t directoryOffset = 0;
-    if (!findDirectory(bytes, size, &directoryStart, &directoryOffset)) return true;
+// --- The bytes libzip reads ------------------------------------------------------------------------
 
-    std::vector<Span> spans;
-    bool first = true;
-    for (int code = ::unzGoToFirstFile(file); code == UNZ_OK; code = ::unzGoToNextFile(file)) {
-        if (first && ::unzGetOffset64(file) != directoryOffset) return true;
-        first = false;
-        Span span{};
-        if (currentEntrySpan(file, bytes, size, &span)) spans.push_back(span);
-    }
-    ::unzGoToFirstFile(file);
+// The bytes one entry's reading takes in the archive: [begin, end). Empty when it reads none.
+struct Span {
+    uint64_t begin = 0;
+    uint64_t end = 0;
+};
 
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
-    uint64_t reached = 0;  // the end of the spans so far
-    for (const Span& span : spans) {
-        if (span.begin < reached || span.end > directoryStart) return true;
-        reached = span.end;
+// What a trace saw libzip do.
+struct Trace {
+    bool touched = false;  // it sought or read at all
+    uint64_t lowest = 0;   // the lowest position it sought to or read from
+    uint64_t highest = 0;  // one past the highest byte it read (or the highest position it sought to)
+    bool dataSeen = false;
+    uint64_t dataStart = 0;  // where the first read after markData began
+};
+
+// The archive's bytes as libzip reads them, through a libzip source (zip_source_function_create): the
+// archive's body from the caller's buffer, then zero bytes, then its end records alone. libzip searches
+// the last 65,577 bytes for end records and tries each signature there, which a crafted tail could fill
+// with records that each make it read a large directory again; behind the zeros it finds the one end
+// record that placed the archive, and nothing else. The view can note where libzip seeks and reads (a
+// trace), and it can hold libzip's reads to one span (the guard), refusing any read that leaves it.
+class ArchiveView {
+public:
+    ArchiveView(const unsigned char* body, const Placement& place)
+        : _body(body),
+          _bodySize(place.body),
+          _tail(place.tail, place.tail + place.tailSize),
+          _size(place.body + kSearchedTail + place.tailSize) {
+        zip_error_init(&_error);
     }
-    return false;
+    ~ArchiveView() { zip_error_fini(&_error); }
+    ArchiveView(const ArchiveView&) = delete;
+    ArchiveView& operator=(const ArchiveView&) = delete;
+
+    /// A libzip source that reads this view; the view must outlive it. Null when libzip has no memory.
+    zip_source_t* source(zip_error_t* error) {
+        return zip_source_function_create(&ArchiveView::call, this, error);
+    }
+
+    void beginTrace() {
+        _trace = Trace{};
+        _tracing = true;
+        _dataNext = false;
+    }
+    /// The next read begins at the entry's data.
+    void markData() { _dataNext = true; }
+    Trace endTrace() {
+        _tracing = false;
+        return _trace;
+    }
+
+    /// From now on, reads must stay inside `span`; release() lifts that.
+    void hold(const Span& span) {
+        _held = true;
+        _span = span;
+    }
+    void release() { _held = false; }
+
+private:
+    static zip_int64_t call(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        return static_cast<ArchiveView*>(self)->serve(data, length, command);
+    }
+
+    zip_int64_t serve(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        switch (command) {
+            case ZIP_SOURCE_OPEN:
+                _position = 0;
+                return 0;
+            case ZIP_SOURCE_READ:
+                return read(data, length);
+            case ZIP_SOURCE_CLOSE:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* stat = static_cast<zip_stat_t*>(data);
+                zip_stat_init(stat);
+                stat->size = _size;
+                stat->valid |= ZIP_STAT_SIZE;
+                return 0;
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&_error, data, length);
+            case ZIP_SOURCE_FREE:
+                return 0;  // the view belongs to its archive
+            case ZIP_SOURCE_SEEK: {
+                const zip_int64_t position =
+                    zip_source_seek_compute_offset(_position, _size, data, length, &_error);
+                if (position < 0) return -1;
+                _position = static_cast<uint64_t>(position);
+                note(_position, _position);
+                return 0;
+            }
+            case ZIP_SOURCE_TELL:
+                return static_cast<zip_int64_t>(_position);
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(
+                    ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+                    ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+            default:
+                zip_error_set(&_error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+
+    zip_int64_t read(void* data, zip_uint64_t length) {
+        const uint64_t count = std::min<uint64_t>(length, _size - _position);
+        if (_held && (_position < _span.begin || _position > _span.end || count > _span.end - _position)) {
+            zip_error_set(&_error, ZIP_ER_INCONS, 0);  // outside what the overlap check counted
+            return -1;
+        }
+        if (_tracing && _dataNext) {
+            _trace.dataSeen = true;
+            _trace.dataStart = _position;
+            _dataNext = false;
+        }
+        note(_position, _position + count);
+        copy(_position, count, static_cast<unsigned char*>(data));
+        _position += count;
+        return static_cast<zip_int64_t>(count);
+    }
+
+    // Copies `count` bytes of the view from `at` on: body, zero gap, end records.
+    void copy(uint64_t at, uint64_t count, unsigned char* out) const {
+        const uint64_t gapEnd = _bodySize + kSearchedTail;
+        while (count > 0) {
+            uint64_t piece = 0;
+            if (at < _bodySize) {
+                piece = std::min(count, _bodySize - at);
+                std::memcpy(out, _body + at, piece);
+            } else if (at < gapEnd) {
+                piece = std::min(count, gapEnd - at);
+                std::memset(out, 0, piece);
+            } else {
+                piece = std::min(count, _size - at);
+                std::memcpy(out, _tail.data() + (at - gapEnd), piece);
+            }
+            out += piece;
+            at += piece;
+            count -= piece;
+        }
+    }
+
+    void note(uint64_t begin, uint64_t end) {
+        if (!_tracing) return;
+        _trace.lowest = _trace.touched ? std::min(_trace.lowest, begin) : begin;
+        _trace.highest = _trace.touched ? std::max(_trace.highest, end) : end;
+        _trace.touched = true;
+    }
+
+    const unsigned char* const _body;
+    const uint64_t _bodySize;
+    const std::vector<unsigned char> _tail;
+    const uint64_t _size;
+    uint64_t _position = 0;
+    zip_error_t _error;
+    bool _tracing = false;
+    bool _dataNext = false;
+    Trace _trace;
+    bool _held = false;
+    Span _span;
+};
+
+// Entries the reader decodes: stored or deflated. libzip would hand out other methods' bytes as they
+// are stored, compressed, or decode methods (bzip2, xz) that unpacking does not offer.
+bool isDecodable(const zip_stat_t& stat) {
+    return (stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
+           (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE);
+}
+
+uint64_t saturatingAdd(uint64_t a, uint64_t b) {
+    return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
 }  // namespace
 
 struct ZipArchive {
-    ::unzFile file;  // minizip's handle
-    // The open entry whose check sum the reader tests itself, because minizip does not know its real
-    // size: what it must still hand out, the check sum it must have, and the one of what it handed out.
-    bool checking = false;
-    uint64_t remaining = 0;
-    uLong expectedCrc = 0;
-    uLong crc = 0;
+    ZipArchive(const unsigned char* body, const Placement& place) : view(body, place) {}
+    ~ZipArchive() {
+        if (entry != nullptr) zip_fclose(entry);
+        if (zip != nullptr) zip_discard(zip);  // frees the source too
+    }
+
+    /// libzip opens the view; false when it cannot read it as an archive.
+    bool open() {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = view.source(&error);
+        if (source != nullptr) {
+            zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+            if (zip == nullptr) zip_source_free(source);
+        }
+        zip_error_fini(&error);
+        if (zip == nullptr) return false;
+        const zip_int64_t entries = zip_get_num_entries(zip, 0);
+        count = entries > 0 ? static_cast<uint64_t>(entries) : 0;
+        return true;
+    }
+
+    /// Notes each entry's span as libzip reads it; false when two spans share bytes, or one reaches
+    /// past `directory` (where the central directory begins).
+    bool measureSpans(uint64_t directory) {
+        spans.assign(count, Span{});
+        std::vector<Span> read;
+        for (uint64_t index = 0; index < count; ++index) {
+            if (!traceEntry(index, &spans[index])) continue;
+            if (spans[index].end > directory) return false;
+            read.push_back(spans[index]);
+        }
+        std::sort(read.begin(), read.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+        for (size_t i = 1; i < read.size(); ++i) {
+            if (read[i].begin < read[i - 1].end) return false;
+        }
+        return true;
+    }
+
+    /// Opens entry `index` as unzOpenCurrentFile will (but without decoding), reads its first byte and
+    /// notes where libzip went: from its local header to the end of its data, which runs for the
+    /// compressed size libzip gives it from the first byte read. False, with the span left empty, for an
+    /// entry that is never read: libzip cannot open it, it is not decoded here, or it has no data.
+    bool traceEntry(uint64_t index, Span* span) {
+        zip_stat_t stat;
+        if (zip_stat_index(zip, index, 0, &stat) != 0 || !isDecodable(stat)) return false;
+        view.beginTrace();
+        zip_file_t* file = zip_fopen_index(zip, index, ZIP_FL_COMPRESSED);
+        if (file != nullptr) {
+            view.markData();
+            unsigned char first = 0;
+            zip_fread(file, &first, 1);
+            zip_fclose(file);
+        }
+        const Trace trace = view.endTrace();
+        if (file == nullptr || !trace.touched) return false;
+        span->begin = trace.lowest;
+        span->end = trace.highest;
+        if (trace.dataSeen) span->end = std::max(span->end, saturatingAdd(trace.dataStart, stat.comp_size));
+        return true;
+    }
+
+    void closeEntry() {
+        if (entry == nullptr) return;
+        zip_fclose(entry);
+        entry = nullptr;
+        view.release();
+    }
+
+    ArchiveView view;
+    zip_t* zip = nullptr;
+    uint64_t count = 0;           // entries
+    uint64_t current = 0;         // the entry positioned on
+    std::vector<Span> spans;      // per entry: the bytes its reading may touch
+    zip_file_t* entry = nullptr;  // the open entry, or null
+    uint64_t remaining = 0;       // bytes of its size not handed out yet
+    bool empty = false;           // it has no data bytes, so libzip tests nothing
+    uint32_t crc = 0;             // its check sum as recorded
 };
 
 unzFile unzOpenBuffer(const void* buffer, unsigned long size) {
     if (buffer == nullptr || size == 0) return nullptr;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
-    auto* stream = new (std::nothrow) MemoryStream{bytes, size, 0, {}};
-    if (stream == nullptr) return nullptr;
-    ::unzFile file = openStream(stream);  // minizip frees the stream itself when it cannot read the bytes
-    if (file == nullptr && isBareEndRecord(bytes, size)) file = openBareEndRecord(bytes, size);
-    if (file != nullptr && hasOverlappingEntries(file, bytes, size)) {
-        ::unzClose(file);
-        return nullptr;
+    Placement place{};
+    if (!placeArchive(bytes, size, &place)) return nullptr;
+    try {
+        auto archive = std::make_unique<ZipArchive>(bytes + place.start, place);
+        if (!archive->open() || !archive->measureSpans(place.directory)) return nullptr;
+        return archive.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // an archive whose directory lists more entries than memory holds
     }
-    if (file == nullptr) return nullptr;
-    auto* archive = new (std::nothrow) ZipArchive{file};
-    if (archive == nullptr) ::unzClose(file);
-    return archive;
 }
 
 int unzGoToFirstFile(unzFile archive) {
     if (archive == nullptr) return UNZ_PARAMERROR;
-    // minizip reads the first central record even when the archive says it has none; an empty archive
-    // is simply at the end of its list.
-    unz_global_info64 global{};
-    if (::unzGetGlobalInfo64(archive->file, &global) == UNZ_OK && global.number_entry == 0) {
-        return UNZ_END_OF_LIST_OF_FILE;
-    }
-    return ::unzGoToFirstFile(archive->file);
+    archive->current = 0;
+    return archive->count == 0 ? UNZ_END_OF_LIST_OF_FILE : UNZ_OK;
 }
 
 int unzGoToNextFile(unzFile archive) {
     if (archive == nullptr) return UNZ_PARAMERROR;
-    return ::unzGoToNextFile(archive->file);
+    if (archive->current + 1 >= archive->count) return UNZ_END_OF_LIST_OF_FILE;
+    ++archive->current;
+    return UNZ_OK;
 }
 
 int unzGetCurrentFileInfo(unzFile archive, unz_file_info* info, char* fileName,
                           unsigned long fileNameBufferSize, void* extraField,
                           unsigned long extraFieldBufferSize, char* comment,
                           unsigned long commentBufferSize) {
-    if (archive == nullptr) return UNZ_PARAMERROR;
-    const int code = ::unzGetCurrentFileInfo(archive->file, info, fileName, fileNameBufferSize, extraField,
-                                             extraFieldBufferSize, comment, commentBufferSize);
-    unz_file_info64 real{};
-    if (code == UNZ_OK && info != nullptr &&
-        (info->compressed_size == kEscapedSize || info->uncompressed_size == kEscapedSize) &&
-        currentEntryInfo(archive->file, &real)) {
-        info->compressed_size = static_cast<uLong>(real.compressed_size);
-        info->uncompressed_size = static_cast<uLong>(real.uncompressed_size);
+    if (archive == nullptr || archive->current >= archive->count) return UNZ_PARAMERROR;
+    if ((extraField != nullptr && extraFieldBufferSize > 0) ||
+        (comment != nullptr && commentBufferSize > 0)) {
+        return UNZ_PARAMERROR;
     }
-    return code;
-}
-
-int unzOpenCurrentFile(unzFile archive) {
-    if (archive == nullptr) return UNZ_PARAMERROR;
-    archive->checking = false;
-    unz_file_info64 info{};
-    const int infoCode = ::unzGetCurrentFileInfo64(archive->file, &info, nullptr, 0, nullptr, 0, nullptr, 0);
-    if (infoCode != UNZ_OK) return infoCode;
-    // minizip decodes stored and deflated data only, and would hand out any other method's bytes
-    // as they are stored, compressed.
-    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return UNZ_BADZIPFILE;
-    const int code = ::unzOpenCurrentFile(archive->file);
-    if (code != UNZ_OK) return code;
-    // minizip tests the check sum once it has handed out the size it knows: never, when that is the
-    // escaped 0xffffffff and the real size is another.
-    const ZPOS64_T sizeAsRead = info.uncompressed_size;
-    applyZip64Sizes(archive->file, &info);
-    if (info.uncompressed_size != sizeAsRead) {
-        archive->checking = true;
-        archive->remaining = info.uncompressed_size;
-        archive->expectedCrc = info.crc;
-        archive->crc = ::crc32(0, nullptr, 0);
+    zip_stat_t stat;
+    if (zip_stat_index(archive->zip, archive->current, ZIP_FL_ENC_RAW, &stat) != 0 ||
+        (stat.valid & ZIP_STAT_NAME) == 0) {
+        return UNZ_BADZIPFILE;
+    }
+    // libzip replaces a zero byte inside a stored name by a space, so the text is the whole name.
+    const size_t nameLength = std::strlen(stat.name);
+    if (info != nullptr) {
+        info->compression_method = stat.comp_method;
+        info->crc = stat.crc;
+        info->compressed_size = stat.comp_size;
+        info->uncompressed_size = stat.size;
+        info->size_filename = nameLength;
+    }
+    if (fileName != nullptr && fileNameBufferSize > 0) {
+        const size_t copied = std::min<size_t>(nameLength, fileNameBufferSize);
+        std::memcpy(fileName, stat.name, copied);
+        if (copied < fileNameBufferSize) fileName[copied] = '\0';
     }
     return UNZ_OK;
 }
 
-int unzReadCurrentFile(unzFile archive, void* buffer, unsigned int length) {
-    if (archive == nullptr) return UNZ_PARAMERROR;
-    if (!archive->checking) return ::unzReadCurrentFile(archive->file, buffer, length);
-    if (length > archive->remaining) length = static_cast<unsigned int>(archive->remaining);
-    if (length == 0) return 0;
-    const int read = ::unzReadCurrentFile(archive->file, buffer, length);
-    if (read > 0) {
-        archive->crc = ::crc32(archive->crc, static_cast<const Bytef*>(buffer), static_cast<uInt>(read));
-        archive->remaining -= static_cast<unsigned int>(read);
+int unzOpenCurrentFile(unzFile archive) {
+    if (archive == nullptr || archive->current >= archive->count) return UNZ_PARAMERROR;
+    archive->closeEntry();
+    zip_stat_t stat;
+    if (zip_stat_index(archive->zip, archive->current, 0, &stat) != 0 || !isDecodable(stat) ||
+        (stat.valid & ZIP_STAT_SIZE) == 0) {
+        return UNZ_BADZIPFILE;
     }
-    return read;
+    archive->view.hold(archive->spans[archive->current]);
+    archive->entry = zip_fopen_index(archive->zip, archive->current, 0);
+    if (archive->entry == nullptr) {
+        archive->view.release();
+        return UNZ_BADZIPFILE;
+    }
+    archive->remaining = stat.size;
+    archive->empty = stat.comp_size == 0;
+    archive->crc = stat.crc;
+    return UNZ_OK;
+}
+
+int unzReadCurrentFile(unzFile archive, void* buffer, unsigned int length) {
+    if (archive == nullptr || archive->entry == nullptr) return UNZ_PARAMERROR;
+    const uint64_t wanted = std::min<uint64_t>({length, archive->remaining, INT_MAX});
+    if (wanted == 0) return 0;
+    const zip_int64_t read = zip_fread(archive->entry, buffer, wanted);
+    if (read < 0) return UNZ_ERRNO;
+    archive->remaining -= static_cast<uint64_t>(read);
+    return static_cast<int>(read);
 }
 
 int unzCloseCurrentFile(unzFile archive) {
-    if (archive == nullptr) return UNZ_PARAMERROR;
-    const int code = ::unzCloseCurrentFile(archive->file);
-    const bool wrongCrc =
-        archive->checking && archive->remaining == 0 && archive->crc != archive->expectedCrc;
-    archive->checking = false;
-    return code == UNZ_OK && wrongCrc ? UNZ_CRCERROR : code;
+    if (archive == nullptr || archive->entry == nullptr) return UNZ_PARAMERROR;
+    int code = UNZ_OK;
+    if (archive->remaining == 0) {
+        // The whole size has been handed out, so the data must end here: libzip tests the check sum
+        // and the size when it reaches the end. An entry without data bytes has nothing to test but
+        // its check sum, which must be the empty one.
+        unsigned char beyond = 0;
+        if (zip_fread(archive->entry, &beyond, 1) != 0 || (archive->empty && archive->crc != 0)) {
+            code = UNZ_CRCERROR;
+        }
+    }
+    archive->closeEntry();
+    return code;
 }
 
 int unzClose(unzFile archive) {
     if (archive == nullptr) return UNZ_PARAMERROR;
-    const int code = ::unzClose(archive->file);
     delete archive;
-    return code;
+    return UNZ_OK;
 }
 
 }  // namespace cocos2d

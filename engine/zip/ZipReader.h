@@ -1,68 +1,92 @@
 #pragma once
 
-// The engine's zip reader: the unzOpen family in namespace cocos2d, as a thin layer over the system's
-// minizip. The memory opener is ours: `unzOpenBuffer` reads an archive that is already in memory
-// through a small in-memory stream handed to minizip, and refuses archives whose entries share bytes.
-// The other functions forward to minizip's function of the same name, with minizip's codes (UNZ_OK 0,
-// UNZ_END_OF_LIST_OF_FILE -100, ...); `unzOpenCurrentFile` refuses the methods minizip cannot decode.
+// The engine's zip reader: the unzOpen family in namespace cocos2d, over libzip. It reads an archive
+// that is already in memory, one entry at a time, with the family's codes (UNZ_OK 0,
+// UNZ_END_OF_LIST_OF_FILE -100, ...).
 //
-// Sizes are an entry's real ones also where its directory record keeps them only in its zip64 field
-// (the 32-bit field holds 0xffffffff, as some writers do for every entry): this minizip leaves such a
-// size at 0xffffffff and does not test the entry's check sum, so the reader applies the field and
-// tests the check sum itself.
+// libzip's reading of the archive decides everything: the entries, their names and sizes, where each
+// entry's local header and data lie, which bytes a read of an entry consumes, and its check sum. The
+// reader adds three things around it:
+// - Placement: the reader finds the archive's end record, which says where the archive starts: it may
+//   stand behind other bytes (a self-extracting stub, `cat stub a.zip`) with offsets that count from
+//   its own first byte. libzip reads a view that starts there and shows it that end record alone, so
+//   the end record that placed the archive is the one libzip reads.
+// - The overlap check: when it opens an archive, the reader opens every entry once as it will be read
+//   and notes which bytes libzip touches for it (its local header, its data for its compressed size).
+//   Entries that share bytes, or reach into the central directory, refuse the whole archive: that is
+//   how archives made to unpack to far more than they hold (many directory records over one entry's
+//   data) are told apart.
+// - The guard: while an entry is open, libzip may read only the bytes noted for it. Whatever libzip
+//   does, no read of an entry consumes bytes that the check counted for another.
 //
 // A handle serves one thread at a time; different handles may be used on different threads at once.
 
-#include <unzip.h>
+#include <cstdint>
 
 namespace cocos2d {
 
-/// An archive opened by unzOpenBuffer: minizip's handle and what the reader keeps beside it. Only the
-/// functions below take it (minizip's own functions of the same names do not).
+constexpr int UNZ_OK = 0;
+constexpr int UNZ_ERRNO = -1;                  // a read of the entry's data failed
+constexpr int UNZ_END_OF_LIST_OF_FILE = -100;  // no entry (more)
+constexpr int UNZ_PARAMERROR = -102;           // no archive, no entry open, or a request it cannot serve
+constexpr int UNZ_BADZIPFILE = -103;           // the entry cannot be read
+constexpr int UNZ_CRCERROR = -105;             // the entry's data does not end at its size or check sum
+
+/// An entry's directory information as the reader takes it, with its real sizes (also those kept
+/// in zip64 fields).
+struct unz_file_info {
+    uint64_t compression_method;  // 0 stored, 8 deflated, others are not read
+    uint64_t crc;                 // CRC-32 of the uncompressed data
+    uint64_t compressed_size;     // bytes of data in the archive
+    uint64_t uncompressed_size;   // bytes the entry unpacks to
+    uint64_t size_filename;       // the name's whole length in bytes
+};
+
+/// An archive opened by unzOpenBuffer.
 struct ZipArchive;
 using unzFile = ZipArchive*;
-using unz_file_info = ::unz_file_info;
 
 /// Opens the zip archive held in `buffer` (`size` bytes), positioned on its first entry. The buffer is
 /// not copied: it must stay unchanged until `unzClose`. An archive without entries opens too, also one
-/// that is nothing but its 22-byte end record.
+/// that is nothing but its 22-byte end record, and so does an archive behind other bytes, or followed
+/// by bytes after its end record's comment. Neither those bytes nor the comment are read. Of several
+/// end records, the last one whose comment reaches to the end of the bytes (else the last one whose
+/// comment fits in them) is the archive's, as python's zipfile and unzip take it.
 ///
-/// Null when the bytes are not a zip archive minizip can read (or on a null buffer or a size of 0), and
-/// when the archive's parts overlap: an entry (local header, data, data descriptor) that shares bytes
-/// with another entry or reaches into the central directory, as in archives made to unpack to far more
-/// than they hold (many directory records sharing one entry's data). Entries minizip cannot open are
-/// left out of that test. The central directory is placed from the archive's end record (the one
-/// whose comment reaches to the end of the bytes, else the last one whose comment fits in them) and
-/// from its zip64 locator and record when they stand before it; an archive whose directory cannot be
-/// placed so, or is placed other than minizip reads it, is refused too.
+/// Null on a null buffer or a size of 0, when no end record places the archive in the bytes, when
+/// libzip cannot read it, and when its entries overlap: the bytes libzip reads for one entry (local
+/// header and data) share bytes with another entry's or reach into the central directory. Entries
+/// that are never read (other methods, entries libzip cannot open, entries without data) are left
+/// out of that test.
 unzFile unzOpenBuffer(const void* buffer, unsigned long size);
 
-/// Positions on the first entry: UNZ_OK, UNZ_END_OF_LIST_OF_FILE (-100) for an archive without
-/// entries, another code on error.
+/// Positions on the first entry: UNZ_OK, UNZ_END_OF_LIST_OF_FILE for an archive without entries.
 int unzGoToFirstFile(unzFile file);
 
-/// Positions on the next entry: UNZ_OK, UNZ_END_OF_LIST_OF_FILE after the last one, another code on
-/// error.
+/// Positions on the next entry: UNZ_OK, UNZ_END_OF_LIST_OF_FILE after the last one.
 int unzGoToNextFile(unzFile file);
 
-/// Fills `info` and the entry's name of the current entry, with its real sizes. The name is copied into
-/// `fileName` up to `fileNameBufferSize` bytes and zero-terminated only when it is shorter than the buffer
-/// (`info->size_filename` tells its whole length). Extra field and comment as minizip takes them.
+/// Fills `info` and the name of the current entry. The name is its bytes as stored (no conversion of
+/// encoding); it is copied into `fileName` up to `fileNameBufferSize` bytes and zero-terminated only
+/// when it is shorter than the buffer (`info->size_filename` tells its whole length). The reader hands
+/// out neither the extra field nor the entry's comment: `extraField` and `comment` must be null (or
+/// their sizes 0), else UNZ_PARAMERROR.
 int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* fileName, unsigned long fileNameBufferSize,
                           void* extraField, unsigned long extraFieldBufferSize, char* comment,
                           unsigned long commentBufferSize);
 
-/// Opens the current entry for reading; UNZ_OK on success. An entry stored with a method other than
-/// stored (0) or deflated (8), say bzip2 (12), cannot be decoded here: UNZ_BADZIPFILE, and nothing is
-/// opened.
+/// Opens the current entry for reading (closing one still open); UNZ_OK on success. An entry stored
+/// with a method other than stored (0) or deflated (8), an encrypted one and one libzip cannot open
+/// give UNZ_BADZIPFILE, and nothing is opened.
 int unzOpenCurrentFile(unzFile file);
 
 /// Reads up to `length` bytes of the current entry: the count read, 0 at its end, below 0 on error.
-/// Never more than the entry's size in all.
+/// Never more than the entry's size in all; a count below the one asked means the data ended early or
+/// could not be read.
 int unzReadCurrentFile(unzFile file, void* buffer, unsigned int length);
 
 /// Closes the current entry: UNZ_OK, or UNZ_CRCERROR when the whole entry (as many bytes as its size)
-/// was read and its check sum does not match.
+/// was read and its data does not end there or does not match its check sum.
 int unzCloseCurrentFile(unzFile file);
 
 /// Closes the archive and frees the handle (the caller's buffer stays the caller's).

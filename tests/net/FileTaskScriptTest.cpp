@@ -263,11 +263,19 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
 namespace {
 
 // Compares an unpacked folder with what python3's zipfile reads from the archive, entry for entry:
-// each folder entry is a folder, each file holds its entry's bytes, and nothing else is there.
-const char kCompareWithZipfile[] = R"(import os, sys, zipfile
+// each folder entry is a folder, each file holds its entry's bytes, and nothing else is there. A third
+// argument names a file holding a python expression over the archive's bytes `raw`, its open ZipFile `z`
+// and its directory records `records` (split at their signatures), which must be true: that the archive
+// really has the layout its case is about.
+const char kCompareWithZipfile[] = R"(import os, struct, sys, zipfile
 archive, dest = sys.argv[1], os.path.normpath(sys.argv[2])
 expected = set()
 with zipfile.ZipFile(archive) as z:
+    if len(sys.argv) > 3:
+        raw = open(archive, 'rb').read()
+        records = raw[raw.find(b'PK\x01\x02'):].split(b'PK\x01\x02')[1:]
+        if not eval(open(sys.argv[3]).read()):
+            sys.exit('not laid out as its case says: ' + open(sys.argv[3]).read())
     for info in z.infolist():
         path = os.path.normpath(os.path.join(dest, info.filename))
         if info.is_dir():
@@ -290,8 +298,9 @@ if found - expected:
 }  // namespace
 
 TEST(UnZipAsync, ArchivesOfCommonToolsUnpackAsPythonReadsThem) {
-    // zip64 archives as python3's zipfile and Info-ZIP's zip write them, with and without an archive
-    // comment, and archives with bytes after their end.
+    // Archives as python3's zipfile and Info-ZIP's zip write them (zip64 ones, with and without an
+    // archive comment, streamed ones with data descriptors, ones without folder entries, ones with
+    // bytes before or after them), and handmade ones that keep fields in zip64 fields.
     test_support::TestScriptHost& host = bridge_test::bridgeHost();
     loadHelpers(host);
     const TempFolder tmp("velmora-unzip-tools");
@@ -303,43 +312,90 @@ TEST(UnZipAsync, ArchivesOfCommonToolsUnpackAsPythonReadsThem) {
     fs::create_directories(tmp / "tree/d/empty");
     ASSERT_EQ(test_support::runCommand("head -c 70000 /dev/urandom > '" + tmp / "tree/d/random.bin" + "'"),
               0);
-    const auto infoZip = [&](const std::string& options) {
-        return [&tmp, options](const std::string& zip) {
-            return test_support::runCommand("cd '" + tmp / "tree" + "' && " + options + " '" + zip + "' .") ==
-                   0;
+    // A shell command run in the tree, with the archive's path between `before` and `after`.
+    const auto inTree = [&tmp](const std::string& before, const std::string& after = " .") {
+        return [&tmp, before, after](const std::string& zip) {
+            return test_support::runCommand("cd '" + tmp / "tree" + "' && " + before + " '" + zip + "'" +
+                                            after) == 0;
         };
     };
     const auto python = [](const std::string& statements, const std::string& after = "") {
         return
             [statements, after](const std::string& zip) { return net_test::makeZip(zip, statements, after); };
     };
-    const std::string manyEntries = "for i in range(65600):\n    z.writestr('f%05d.txt' % i, b'%d' % i)\n";
+    const auto handmade = [](const std::string& expression) {
+        return [expression](const std::string& zip) { return net_test::makeHandmadeZip(zip, expression); };
+    };
+    const auto entries = [](int count) {
+        return "for i in range(" + std::to_string(count) + "):\n    z.writestr('f%05d.txt' % i, b'%d' % i)\n";
+    };
     const std::string forcedZip64 =
         "zipfile.ZIP_FILECOUNT_LIMIT = 1\nadd('a.txt', b'alpha', False)\nadd('d/', b'')\n"
         "add('d/b.txt', b'beta ' * 100)\n";
     const std::string trailing = "open(sys.argv[1], 'ab').write(b'bytes after the end')";
+    const std::string stub =
+        "raw = open(sys.argv[1], 'rb').read()\nopen(sys.argv[1], 'wb').write(b'#!/bin/sh stub\\n' + raw)";
+    // zipfile uses data descriptors when it cannot seek back to a local header.
+    const std::string unseekable =
+        "z.close()\nclass Unseekable:\n    def __init__(self, f): self.f = f\n"
+        "    def write(self, b): return self.f.write(b)\n    def flush(self): self.f.flush()\n"
+        "z = zipfile.ZipFile(Unseekable(open(sys.argv[1], 'wb')), 'w')\n"
+        "add('a.txt', b'alpha')\nadd('d/', b'')\nadd('d/b.txt', b'beta ' * 100, False)\n";
+    const std::string twoEntries =
+        "[entry('s.bin', bytes(range(256)) * 40), entry('t.txt', b'text ' * 3000, True)]";
+    const char* noFolders = "not any(i.is_dir() for i in z.infolist())";
 
     struct ToolCase {
         const char* name;
         std::function<bool(const std::string&)> make;
+        std::string holds;  // python over raw, z and records: the archive is laid out as its name says
+        int unzipCode;      // what unzip -tqq exits with: 1 for a warning
     };
     const std::vector<ToolCase> cases = {
-        {"zipfile, past 65,535 entries", python(manyEntries)},
-        {"zipfile, past 65,535 entries, a comment", python(manyEntries + "z.comment = b'many entries'")},
+        {"zipfile, past 65,535 entries", python(entries(65600)), "", 0},
+        {"zipfile, past 65,535 entries, a comment", python(entries(65600) + "z.comment = b'many entries'"),
+         "", 0},
+        {"zipfile, 65,535 entries: no zip64 records", python(entries(65535)),
+         R"(struct.unpack('<IHHHH', raw[-22:-10]) == (0x06054b50, 0, 0, 0xffff, 0xffff) and b'PK\x06\x06' not in raw)",
+         0},
+        {"zipfile, a comment of 65,535 bytes",
+         python("add('a.txt', b'alpha')\nadd('d/b.txt', b'beta')\nz.comment = b'c' * 65535"),
+         "len(z.comment) == 65535", 0},
+        {"zipfile, folders without folder entries",
+         python("z.writestr('a/b/c.txt', b'c')\nz.writestr('a/d.txt', b'd' * 100)\n"
+                "z.writestr('e/f/g/h.bin', bytes(range(256)))"),
+         noFolders, 0},
+        {"zipfile, to a stream it cannot seek", python(unseekable),
+         "all(i.flag_bits & 8 for i in z.infolist())", 0},
         {"zipfile, a zip64 end record forced, a comment",
-         python(forcedZip64 + "z.comment = b'a zip64 end record and a comment'")},
-        {"zipfile, a zip64 end record forced, bytes after the end", python(forcedZip64, trailing)},
+         python(forcedZip64 + "z.comment = b'a zip64 end record and a comment'"), "", 0},
+        {"zipfile, a zip64 end record forced, bytes after the end", python(forcedZip64, trailing), "", 0},
         {"zipfile, a comment, bytes after the end",
-         python("add('a.txt', b'alpha')\nz.comment = b'remark'", trailing)},
-        {"zip -fz", infoZip("zip -q -r -fz")},
-        {"zip -fz -z", infoZip("echo 'an Info-ZIP comment' | zip -q -r -fz -z")},
+         python("add('a.txt', b'alpha')\nz.comment = b'remark'", trailing), "", 0},
+        // unzip warns about the bytes in front, and tests every entry.
+        {"zipfile, a stub in front, offsets not adjusted",
+         python("add('a.txt', b'front')\nadd('d/', b'')\nadd('d/b.txt', b'back ' * 20)", stub),
+         R"(raw.startswith(b'#!/bin/sh stub\n') and struct.unpack('<I', raw[-6:-2])[0] == raw.find(b'PK\x01\x02') - 15)",
+         1},
+        {"zip -r", inTree("zip -q -r"), "any(i.is_dir() for i in z.infolist())", 0},
+        {"zip -r -D", inTree("zip -q -r -D"), noFolders, 0},
+        {"zip -fz", inTree("zip -q -r -fz"), "", 0},
+        {"zip -fz -z", inTree("echo 'an Info-ZIP comment' | zip -q -r -fz -z"), "", 0},
+        {"zip -@, names from a pipe", inTree("find . -type f | zip -q -@", ""), noFolders, 0},
+        {"zip into a pipe", inTree("zip -q -r - . | cat >", ""),
+         "all(i.flag_bits & 8 for i in z.infolist() if not i.is_dir())", 0},
         {"zip64 sizes, a zip64 end record, a comment",
-         [](const std::string& zip) {
-             return net_test::makeHandmadeZip(
-                 zip,
-                 "laid([entry('s.bin', bytes(range(256)) * 40, False, False, True), "
-                 "entry('t.txt', b'text ' * 3000, True, False, True)], True, b'handmade')");
-         }},
+         handmade("laid([entry('s.bin', bytes(range(256)) * 40, False, False, True), "
+                  "entry('t.txt', b'text ' * 3000, True, False, True)], True, b'handmade')"),
+         "", 0},
+        {"both sizes in zip64 fields of the records", handmade("laid(" + twoEntries + ", escape='uc')"),
+         R"(all(r[16:24] == b'\xff' * 8 for r in records))", 0},
+        {"the offset in zip64 fields of the records", handmade("laid(" + twoEntries + ", escape='o')"),
+         R"(all(r[38:42] == b'\xff' * 4 for r in records))", 0},
+        {"zip64 fields followed by another extra field",
+         handmade("laid(" + twoEntries + R"(, escape='uco', more=b'UT\x05\x00\x01\x00\x00\x00\x00'))"),
+         R"(all(r[16:24] + r[38:42] == b'\xff' * 12 and b'UT\x05\x00\x01\0\0\0\0' in r for r in records))",
+         0},
     };
     int n = 0;
     for (const ToolCase& c : cases) {
@@ -348,13 +404,83 @@ TEST(UnZipAsync, ArchivesOfCommonToolsUnpackAsPythonReadsThem) {
         const std::string zip = tmp / (name + ".zip");
         const std::string dest = tmp / ("out/" + name);
         ASSERT_TRUE(c.make(zip));
-        ASSERT_EQ(test_support::runCommand("unzip -tqq '" + zip + "'"), 0);
+        ASSERT_EQ(test_support::runCommand("unzip -tqq '" + zip + "'"), c.unzipCode);
         EXPECT_EQ(host.run("result = unZipAsync(" + quoted(zip) + ", " + quoted(dest) + ", reporter('" +
                            name + "'))"),
                   "");
         EXPECT_TRUE(host.truth("result == true"));
         ASSERT_TRUE(host.pumpUntil("#reports." + name + " > 0", test_support::Seconds{120}));
         EXPECT_EQ(host.eval("table.concat(reports." + name + ", ' ')"), "1,0");
-        EXPECT_EQ(test_support::runCommand("python3 '" + compare + "' '" + zip + "' '" + dest + "'"), 0);
+        const std::string holds = c.holds.empty() ? "" : " '" + tmp.write(name + ".holds", c.holds) + "'";
+        EXPECT_EQ(test_support::runCommand("python3 '" + compare + "' '" + zip + "' '" + dest + "'" + holds),
+                  0);
+    }
+}
+
+TEST(UnZipAsync, HostileArchivesFailWithLittleWritten) {
+    // Archives made to unpack to far more than they hold, or to hand out bytes that belong to other
+    // entries: each ends in a failure, with under 1 MiB written. Those whose entries overlap are
+    // refused before anything is written.
+    test_support::TestScriptHost& host = bridge_test::bridgeHost();
+    loadHelpers(host);
+    const TempFolder tmp("velmora-unzip-hostile");
+    const std::string records = net_test::kZipRecords;
+
+    struct HostileCase {
+        const char* name;
+        std::string statements, after;  // a zipfile archive and its changes, or a handmade one
+        bool refusedWhole;              // nothing at all is written
+    };
+    // The spans touch by one byte in the patched cases: the compressed size grows by one, in both
+    // headers, so that the reader takes the entry as coherent.
+    const std::vector<HostileCase> cases = {
+        {"forty directory records over one entry", "", records + "write(" + net_test::sharedEntryBomb() + ")",
+         true},
+        {"an entry inside another entry's data", "",
+         records + "inner = entry('in.txt', b'inner')\n"
+                   "outer = entry('out.bin', b'head' + inner[0] + b'tail')\n"
+                   "write(archive([outer[0]], [record(outer[1], 0), record(inner[1], 30 + 7 + 4)]))",
+         true},
+        {"an entry's data reaching into the next entry's header",
+         "add('a.txt', b'aaaa', False)\nadd('b.txt', b'bbbb', False)",
+         "patch(b'PK\\x01\\x02', 20, (5).to_bytes(4, 'little'))\n"
+         "patch(b'PK\\x03\\x04', 18, (5).to_bytes(4, 'little'))",
+         true},
+        {"an entry's data reaching into the central directory", "add('only.txt', b'x' * 10, False)",
+         "patch(b'PK\\x01\\x02', 20, (11).to_bytes(4, 'little'))\n"
+         "patch(b'PK\\x03\\x04', 18, (11).to_bytes(4, 'little'))",
+         true},
+        {"directory records over an entry behind other bytes", "",
+         records + "write(b'stub' + " + net_test::sharedEntryBomb() + ")", true},
+        {"directory records over an entry, zip64", "",
+         records + "write(" + net_test::sharedEntryBomb(true) + ")", true},
+        {"directory records over an entry, with a comment", "",
+         records + "write(" + net_test::sharedEntryBomb(false, "b'remark'") + ")", true},
+        {"directory records over an entry, zip64 with a comment", "",
+         records + "write(" + net_test::sharedEntryBomb(true, "b'remark'") + ")", true},
+        {"directory records over an entry, the entry count 0xffff", "",
+         records + "write(" + net_test::sharedEntryBomb(false, "b''", "0xffff") + ")", true},
+        // Read on past their compressed sizes, these entries are whole and right: 64 x 256 KiB.
+        {"deflate streams chained through the entries after them", "", records + "write(chained_bomb())",
+         false},
+        {"a stored entry whose size reaches into the next entry", "", records + "write(quoting_stored())",
+         false},
+    };
+    int n = 0;
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "h" + std::to_string(++n);
+        const std::string zip = tmp / (name + ".zip");
+        const std::string dest = tmp / ("out/" + name);
+        ASSERT_TRUE(net_test::makeZip(zip, c.statements, c.after));
+        EXPECT_EQ(host.run("unZipAsync(" + quoted(zip) + ", " + quoted(dest) + ", reporter('" + name + "'))"),
+                  "");
+        ASSERT_TRUE(host.pumpUntil("#reports." + name + " > 0"));
+        EXPECT_EQ(host.eval("table.concat(reports." + name + ", ' ')"), "0,0");
+        ASSERT_TRUE(fs::is_directory(dest));
+        EXPECT_LT(test_support::bytesBelow(dest), 1u << 20);
+        if (c.refusedWhole) {
+            EXPECT_TRUE(fs::is_empty(dest));
+        }
     }
 }

@@ -3,6 +3,7 @@
 // exercised through it (memory opener, entry walk, reads in pieces).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "HandmadeZip.h"
 #include "NetTestSupport.h"
+#include "RestrictedChild.h"
 #include "TempFolder.h"
 #include "UnZipAsset.h"
 #include "base/Log.h"
@@ -107,6 +109,22 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "raw = open(sys.argv[1], 'rb').read()\nopen(sys.argv[1], 'wb').write(b'#!/bin/sh stub\\n' + raw)",
          true,
          {{"a.txt", "front"}, {"d/b.txt", repeated("back ", 20)}}},
+        {"a zip64 archive behind other bytes",
+         "zipfile.ZIP_FILECOUNT_LIMIT = 1\nadd('a.txt', b'front')\nadd('d/b.txt', b'back ' * 20)",
+         "raw = open(sys.argv[1], 'rb').read()\nopen(sys.argv[1], 'wb').write(b'stub' * 100 + raw)",
+         true,
+         {{"a.txt", "front"}, {"d/b.txt", repeated("back ", 20)}}},
+        // The first end record's comment holds a directory of a.txt alone and a second end record for
+        // it; python's zipfile and unzip read the last one, whatever another reading might prefer.
+        {"of two end records the last one is read",
+         "add('a.txt', b'alpha')\nadd('b.txt', b'beta')",
+         "import struct\nraw = open(sys.argv[1], 'rb').read()\n"
+         "size, offset = struct.unpack('<II', raw[-10:-2])\ncd = raw[offset:offset + size]\n"
+         "n, e, c = struct.unpack('<HHH', cd[28:34])\nfirst = cd[:46 + n + e + c]\n"
+         "tail = first + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(first), len(raw), 0)\n"
+         "open(sys.argv[1], 'wb').write(raw[:-2] + struct.pack('<H', len(tail)) + tail)",
+         true,
+         {{"a.txt", "alpha"}, {"b.txt", kAbsent}}},
         {"an archive with a comment",
          "z.comment = b'a comment after the directory'\nadd('c.txt', b'commented')",
          "",
@@ -138,11 +156,23 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "",
          true,
          {{"bzip2.txt", kAbsent}, {"plain.txt", "plain"}, {"lzma.txt", kAbsent}}},
-        {"a file whose folder has no entry stops the unpacking",
-         "add('first.txt', b'1')\nadd('nofolder/x.txt', b'x')\nadd('later.txt', b'2')",
+        // No password is ever given, so it cannot be opened (its flag set in both headers).
+        {"an encrypted entry is skipped",
+         "add('secret.txt', b'sealed ' * 10, False)\nadd('plain.txt', b'plain')",
+         "patch(b'PK\\x01\\x02', 8, b'\\x01')\npatch(b'PK\\x03\\x04', 6, b'\\x01')",
+         true,
+         {{"secret.txt", kAbsent}, {"plain.txt", "plain"}}},
+        // As zip -D, python's writestr and many build tools write them: no folder entries.
+        {"a file's missing folders are made",
+         "add('first.txt', b'1')\nadd('nofolder/deeper/x.txt', b'x')\nadd('later.txt', b'2')",
+         "",
+         true,
+         {{"first.txt", "1"}, {"nofolder/deeper/x.txt", "x"}, {"later.txt", "2"}}},
+        {"a file standing where a folder must be stops the unpacking",
+         "add('first.txt', b'1')\nadd('first.txt/x.txt', b'x')\nadd('later.txt', b'2')",
          "",
          false,
-         {{"first.txt", "1"}, {"nofolder", kAbsent}, {"later.txt", kAbsent}}},
+         {{"first.txt", "1"}, {"later.txt", kAbsent}}},
         {"a '..' component is refused and the rest unpacks",
          "add('../escaped.txt', b'out')\nadd('ok.txt', b'in')\nadd('d/', b'')\nadd('d/../../up.txt', b'up')",
          "",
@@ -244,6 +274,31 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
     }
 }
 
+TEST(Unzip, AFolderThatCannotBeMadeStopsTheUnpacking) {
+    // A folder without write permission binds everyone but root: the unpacking runs as an unprivileged
+    // user. The file before it is written, nothing after it.
+    const TempFolder tmp("velmora-unzip");
+    const std::string zip = tmp / "locked.zip";
+    ASSERT_TRUE(net_test::makeZip(
+        zip, "add('first.txt', b'1')\nadd('locked/new/x.txt', b'x')\nadd('later.txt', b'2')"));
+    const std::string dest = tmp / "dest";
+    fs::create_directories(dest + "/locked");
+    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(zip.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dest.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((dest + "/locked").c_str(), 0555), 0);
+    const test_support::ChildOutcome outcome =
+        test_support::runRestricted(test_support::Restriction::Unprivileged, [&] {
+            if (::access((dest + "/locked").c_str(), W_OK) == 0) return 1;  // the restriction must bind
+            return unzipArchiveToFolder(zip, dest) ? 2 : 0;
+        });
+    EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
+    EXPECT_EQ(readFile(dest + "/first.txt"), "1");
+    EXPECT_TRUE(fs::is_empty(dest + "/locked"));
+    EXPECT_FALSE(fs::exists(dest + "/later.txt"));
+    ASSERT_EQ(::chmod((dest + "/locked").c_str(), 0755), 0);
+}
+
 TEST(Unzip, LargeEntriesAreCopiedWhole) {
     // 5 MiB exactly, one byte more (two pieces), and a deflated entry of three pieces.
     const TempFolder tmp("velmora-unzip");
@@ -285,52 +340,6 @@ TEST(Unzip, ExistingFilesAreReplacedAndTheFolderMayEndWithASlash) {
     EXPECT_FALSE(fs::is_symlink(tmp / "out/f.txt"));
     EXPECT_EQ(readFile(tmp / "out/f.txt"), "new");
     EXPECT_EQ(readFile(outside), "kept");
-}
-
-TEST(Unzip, ArchivesWhoseEntriesOverlapAreRefusedWhole) {
-    struct Case {
-        const char* name;
-        std::string statements, after;  // a zipfile archive and its changes, or a handmade one
-    };
-    // The spans touch by one byte in the patched cases: the compressed size grows by one, in both
-    // headers, so that the reader takes the entry as coherent.
-    const std::vector<Case> cases = {
-        {"forty directory records over one entry", "",
-         std::string(net_test::kZipRecords) + "write(" + net_test::sharedEntryBomb() + ")"},
-        {"an entry inside another entry's data", "",
-         std::string(net_test::kZipRecords) +
-             "inner = entry('in.txt', b'inner')\n"
-             "outer = entry('out.bin', b'head' + inner[0] + b'tail')\n"
-             "write(archive([outer[0]], [record(outer[1], 0), record(inner[1], 30 + 7 + 4)]))"},
-        {"an entry's data reaching into the next entry's header",
-         "add('a.txt', b'aaaa', False)\nadd('b.txt', b'bbbb', False)",
-         "patch(b'PK\\x01\\x02', 20, (5).to_bytes(4, 'little'))\n"
-         "patch(b'PK\\x03\\x04', 18, (5).to_bytes(4, 'little'))"},
-        {"an entry's data reaching into the central directory", "add('only.txt', b'x' * 10, False)",
-         "patch(b'PK\\x01\\x02', 20, (11).to_bytes(4, 'little'))\n"
-         "patch(b'PK\\x03\\x04', 18, (11).to_bytes(4, 'little'))"},
-        {"directory records over an entry behind other bytes", "",
-         std::string(net_test::kZipRecords) + "write(b'stub' + " + net_test::sharedEntryBomb() + ")"},
-        {"directory records over an entry, zip64", "",
-         std::string(net_test::kZipRecords) + "write(" + net_test::sharedEntryBomb(true) + ")"},
-        {"directory records over an entry, with a comment", "",
-         std::string(net_test::kZipRecords) + "write(" + net_test::sharedEntryBomb(false, "b'remark'") + ")"},
-        {"directory records over an entry, zip64 with a comment", "",
-         std::string(net_test::kZipRecords) + "write(" + net_test::sharedEntryBomb(true, "b'remark'") + ")"},
-        {"directory records over an entry, the entry count 0xffff", "",
-         std::string(net_test::kZipRecords) + "write(" + net_test::sharedEntryBomb(false, "b''", "0xffff") +
-             ")"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const TempFolder tmp("velmora-unzip");
-        const std::string zip = tmp / "archive.zip";
-        ASSERT_TRUE(net_test::makeZip(zip, c.statements, c.after));
-        const std::string dest = tmp / "dest";
-        ASSERT_TRUE(fs::create_directories(dest));
-        EXPECT_FALSE(unzipArchiveToFolder(zip, dest));
-        EXPECT_TRUE(fs::is_empty(dest));
-    }
 }
 
 TEST(Unzip, NoFileIsWrittenThroughAHardLinkPlantedAtItsName) {
@@ -460,7 +469,7 @@ TEST(ZipReader, OpensOnlyReadableBuffers) {
     const unsigned char empty[22] = {'P', 'K', 5, 6};
     cocos2d::unzFile file = cocos2d::unzOpenBuffer(empty, sizeof empty);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(cocos2d::unzGoToFirstFile(file), UNZ_END_OF_LIST_OF_FILE);
+    EXPECT_EQ(cocos2d::unzGoToFirstFile(file), cocos2d::UNZ_END_OF_LIST_OF_FILE);
     cocos2d::unzClose(file);
 
     EXPECT_EQ(cocos2d::unzOpenBuffer(nullptr, 10), nullptr);

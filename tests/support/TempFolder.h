@@ -5,11 +5,13 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace test_support {
@@ -36,6 +38,18 @@ inline std::string readFile(const std::string& path) {
 inline std::vector<unsigned char> readBytes(const std::string& path) {
     const std::string bytes = readFile(path);
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+/// The bytes of the regular files below the folder `root`, symbolic links not followed; what cannot be
+/// listed counts as nothing.
+inline uintmax_t bytesBelow(const std::string& root) {
+    uintmax_t total = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->symlink_status().type() == std::filesystem::file_type::regular) total += it->file_size(error);
+    }
+    return total;
 }
 
 /// A fresh folder under the system's temporary folder (TMPDIR when set), owned by this object: the
