@@ -413,7 +413,8 @@ int unzGetCurrentFileInfo(unzFile archive, unz_file_info* info, char* fileName,
         (stat.valid & ZIP_STAT_NAME) == 0) {
         return UNZ_BADZIPFILE;
     }
-    // libzip replaces a zero byte inside a stored name by a space, so the text is the whole name.
+    // The name is its text up to a first zero byte: libzip turns zero bytes inside a stored name into
+    // spaces, and a name from an Info-ZIP Unicode path field ends at one. Length and bytes agree.
     const size_t nameLength = std::strlen(stat.name);
     if (info != nullptr) {
         info->compression_method = stat.comp_method;
