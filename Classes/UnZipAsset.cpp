@@ -1,11 +1,13 @@
 #include "UnZipAsset.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -115,20 +117,34 @@ FolderWalk enterFolders(int destFd, const std::vector<std::string>& levels, File
     return FolderWalk::Open;
 }
 
-// How often a name that is taken again right after its removal is removed anew (another unpacking
-// into the same folder may be writing the same entry).
-constexpr int kCreateAttempts = 8;
+// The beginning of the name a file is written under until it is whole (or as whole as its entry
+// reads): a hidden name, so that a file manager showing the folder meanwhile does not list it.
+constexpr char kTemporaryPrefix[] = ".velmora-unzip-";
+// How many fresh random names are tried when the one drawn is taken already.
+constexpr int kTemporaryAttempts = 16;
 
-// Makes the entry's file `leaf` in the folder `folderFd` as a new file of its own, replacing whatever
-// file or link stands at the name: the descriptor, or below 0 when no file can be made there. The
-// creation never opens anything that exists, so nothing planted at the name (a symbolic or hard link
-// to a file elsewhere) is written through, and a file is replaced rather than truncated, which file
-// systems that flush truncated files when they are closed (ext4) would do for every entry.
-int createEntryFile(int folderFd, const char* leaf) {
-    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        const int fd = ::openat(folderFd, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+// A temporary file's name: the prefix and 64 random bits in hex.
+struct TemporaryName {
+    char text[sizeof kTemporaryPrefix + 16];
+};
+
+// Makes `name` in the folder `folderFd` as a new file: the descriptor, or below 0 (errno EEXIST when
+// something stands at the name). It never opens anything that exists.
+int createNewFile(int folderFd, const char* name) {
+    return ::openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// Makes a new file of its own under a fresh temporary name in the folder `folderFd`: the descriptor,
+// with the name in `name`, or below 0 when no file can be made there. The creation never opens anything
+// that exists, so nothing that stands at the name (a link planted there included) is written through.
+int createTemporaryFile(int folderFd, TemporaryName* name) {
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        // Bits nobody can guess ahead, so nobody can plant anything at the name before it is made.
+        uint64_t bits = 0;
+        if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) return -1;
+        std::snprintf(name->text, sizeof name->text, "%s%016" PRIx64, kTemporaryPrefix, bits);
+        const int fd = createNewFile(folderFd, name->text);
         if (fd >= 0 || errno != EEXIST) return fd;
-        ::unlinkat(folderFd, leaf, 0);
     }
     return -1;
 }
@@ -162,12 +178,36 @@ EntryOutcome unpackCurrentEntry(unzFile zip, int destFd) {
     if (isFolder) return EntryOutcome::Done;
     // A file whose folder cannot be made, or that cannot be made itself, stops the whole unpacking.
     if (walk == FolderWalk::Missing) return EntryOutcome::Stopped;
-    FileDescriptor fd(createEntryFile(folder.get(), leaf.c_str()));
-    FILE* file = fd.get() < 0 ? nullptr : ::fdopen(fd.get(), "wb");
-    if (file == nullptr) return EntryOutcome::Stopped;
+
+    // The file is always a new one of its own, never one that stood at the name, so nothing planted
+    // there (a symbolic or hard link) is written through: made at the name, else made there after what
+    // stands there is removed. When another unpacking writing the same entry into the same folder takes
+    // the name again in between, it is written under a temporary name and viaTemporary over the entry's
+    // name: a rename replaces whatever stands there whole and never finds the name taken, so no
+    // unpacking fails for another, and the last one stands.
+    FileDescriptor fd(createNewFile(folder.get(), leaf.c_str()));
+    if (fd.get() < 0 && errno == EEXIST) {
+        ::unlinkat(folder.get(), leaf.c_str(), 0);
+        fd = FileDescriptor(createNewFile(folder.get(), leaf.c_str()));
+    }
+    TemporaryName temporary{};
+    const bool viaTemporary = fd.get() < 0 && errno == EEXIST;
+    if (viaTemporary) fd = FileDescriptor(createTemporaryFile(folder.get(), &temporary));
+    if (fd.get() < 0) return EntryOutcome::Stopped;
+    FILE* file = ::fdopen(fd.get(), "wb");
+    if (file == nullptr) {
+        if (viaTemporary) ::unlinkat(folder.get(), temporary.text, 0);
+        return EntryOutcome::Stopped;
+    }
     fd.release();  // the stream owns it now
     const bool copied = copyEntry(zip, file, info.uncompressed_size);
     const bool closed = std::fclose(file) == 0;
+    // What was copied takes the entry's name even when the copy failed: the bytes read stay, as a file
+    // written in place keeps them. A folder at the name makes the rename fail (EISDIR).
+    if (viaTemporary && ::renameat(folder.get(), temporary.text, folder.get(), leaf.c_str()) != 0) {
+        ::unlinkat(folder.get(), temporary.text, 0);
+        return EntryOutcome::Stopped;
+    }
     return copied && closed ? EntryOutcome::Done : EntryOutcome::Failed;
 }
 
@@ -197,7 +237,8 @@ bool unzipArchiveToFolder(const std::string& zipPath, const std::string& destFol
     bool result = true;
     int code = unzGoToFirstFile(zip);
     while (code == UNZ_OK) {
-        if (unzOpenCurrentFile(zip) == UNZ_OK) {
+        const int openCode = unzOpenCurrentFile(zip);
+        if (openCode == UNZ_OK) {
             const EntryOutcome outcome = unpackCurrentEntry(zip, destFd.get());
             // The check sum is tested once the whole entry has been read.
             const int closeCode = unzCloseCurrentFile(zip);
@@ -207,7 +248,10 @@ bool unzipArchiveToFolder(const std::string& zipPath, const std::string& destFol
             }
             if (outcome == EntryOutcome::Failed || closeCode == UNZ_CRCERROR) result = false;
         } else {
-            unzCloseCurrentFile(zip);  // an entry that cannot be opened is skipped
+            // Entries of another method and encrypted ones are skipped; a damaged one, whose local
+            // header cannot be read, fails the unpacking like a wrong check sum.
+            unzCloseCurrentFile(zip);
+            if (openCode != UNZ_NOTREAD) result = false;
         }
         code = unzGoToNextFile(zip);
     }

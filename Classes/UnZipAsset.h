@@ -37,17 +37,22 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// then), when the destination folder cannot be opened, when walking the entry list fails, when a file
 /// or one of its folders cannot be created (a file stands where a folder must be, no permission, a
 /// full disk: unpacking stops there), and, while the unpacking goes on with the next entry,
-/// when an entry's information cannot be read, its name is refused, its path meets a symbolic link, or
-/// its data reads short, fails or does not match its check sum. An entry that cannot be opened (one
-/// stored with a method other than stored or deflated among them) is skipped without changing the
-/// result. Files written before a failure stay; no file grows past its entry's declared size.
+/// when an entry's information cannot be read, its name is refused, its path meets a symbolic link, it
+/// is damaged (its local header cannot be read: placed past the archive's end, say), or its data reads
+/// short, fails or does not match its check sum. Entries stored with a method other than stored or
+/// deflated, and encrypted ones, are skipped without changing the result. Files written before a
+/// failure stay; no file grows past its entry's declared size.
 ///
 /// Nothing lands outside the destination folder. Refused names: absolute names ("/x", "\x", "C:x"),
 /// names with a ".." component (separators "/" and "\"), and names of 260 bytes or more. Below the
 /// destination folder (which may itself be a link) no symbolic link is followed: an entry whose folders
-/// include one is not unpacked and is logged, and an existing file or link at an entry's path is
-/// removed and made anew: every file is written to a file that the unpacking itself has just created,
-/// never to one that stood there (a hard link planted at the name included).
+/// include one is not unpacked and is logged. Every file is a new file that the unpacking itself has
+/// just made (O_EXCL), never one that stood at its name, so a file or link standing there is replaced
+/// whole, never written through (a hard link planted at the name included). When other unpackings into
+/// the same folder keep taking the name, the file is written under a temporary name and renamed over
+/// the entry's name (its bytes so far even when the entry fails): unpackings at the same time do not
+/// fail one another, and the last write of an entry stands. A folder at a file entry's name stops the
+/// unpacking.
 bool unzipArchiveToFolder(const std::string& zipPath, const std::string& destFolder);
 
 class CUnZipAsset : public Node {

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the transfer and unpacking benchmarks share: the 50 MB mixed archive, the 70,000-file archive,
-// the 100 MB file behind the loopback HTTP server, and the program's script host with its bridge,
-// pumped frame by frame.
+// the archives of names that collide in libzip's name table, the 100 MB file behind the loopback HTTP
+// server, and the program's script host with its bridge, pumped frame by frame.
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ClientKernel.h"
+#include "HandmadeZip.h"
 #include "HttpTestServer.h"
 #include "LuaChunks.h"
 #include "TempFolder.h"
@@ -79,6 +80,17 @@ z.comment = b'70,000 entries'
 z.close()
 )");
     return path;
+}
+
+/// An archive of 65,535 empty entries with names of 32 letters and digits, made once per run and per
+/// form by python3's zipfile: names that all share one hash of libzip's name table ("equal"), that
+/// share its low 17 bits ("low17"), or ordinary ones ("plain"); see kHashedNames.
+inline std::string hashedNameArchive(const std::string& form) {
+    return makeArchive("names-" + form + ".zip", "import sys, zipfile\n" +
+                                                     std::string(net_test::kHashedNames) +
+                                                     "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                                     "for name in hashed_names(65535, '" +
+                                                     form + "'):\n    z.writestr(name, b'')\nz.close()\n");
 }
 
 /// The loopback HTTP server, serving a 100 MB file of random bytes as /files/big.bin.

@@ -57,32 +57,32 @@ bool findEndRecord(const unsigned char* bytes, uint64_t size, uint64_t* recordAt
     return found;
 }
 
-constexpr uint64_t kEndRecordsMost = kZip64LocatorSize + kEndRecordSize;
 // libzip looks for the end record in the last 65,577 bytes it is shown (the longest comment, the end
 // record and a zip64 locator) and tries every signature it finds there.
-constexpr uint64_t kSearchedTail = kLongestComment + kEndRecordsMost;
+constexpr uint64_t kSearchedTail = kLongestComment + kEndRecordSize + kZip64LocatorSize;
 
-// Where the archive lies in the bytes, and the end records that libzip is shown.
+// Where the archive lies in the bytes, as its end records say.
 struct Placement {
-    uint64_t start;      // the archive's first byte: its offsets count from here
-    uint64_t body;       // its bytes before its end records: entries, directory, zip64 end record
-    uint64_t directory;  // where its central directory begins, counted from `start`
-    unsigned char tail[kEndRecordsMost];  // the zip64 locator (when there is one) and the end record
-    uint64_t tailSize;
+    uint64_t start;          // the archive's first byte: its offsets count from here
+    uint64_t directory;      // where its central directory begins, counted from `start`
+    uint64_t directorySize;  // the directory's bytes
+    uint64_t entries;        // the records it holds
 };
 
 // Places the archive from its end record, as the records themselves lay it out: the central directory
 // stands right before the end record, or right before the zip64 end record that the zip64 locator
 // before the end record names, and its recorded offset tells how far the archive's start lies before
 // it. The zip64 end record is taken right before its locator when it is there (the layout every writer
-// makes), else where the locator says. False when the records do not fit in the bytes.
+// makes), else where the locator says. False when the records do not fit in the bytes, and for what
+// libzip refuses in them: an archive on several disks, or one whose count of records on this disk
+// differs from its count of all records.
 bool placeArchive(const unsigned char* bytes, uint64_t size, Placement* place) {
     uint64_t at = 0;
     if (!findEndRecord(bytes, size, &at)) return false;
-    uint64_t tailAt = at;
     if (at >= kZip64LocatorSize &&
         hasSignature(bytes, size, at - kZip64LocatorSize, kZip64LocatorSignature)) {
         const uint64_t locatorAt = at - kZip64LocatorSize;
+        if (readField(bytes + locatorAt + 4, 4) != 0) return false;     // the zip64 end record's disk
         const uint64_t recorded = readField(bytes + locatorAt + 8, 8);  // counted from the archive's start
         uint64_t recordAt = 0;
         if (locatorAt >= kZip64EndRecordSize &&
@@ -94,25 +94,106 @@ bool placeArchive(const unsigned char* bytes, uint64_t size, Placement* place) {
         } else {
             return false;
         }
+        const uint64_t entries = readField(bytes + recordAt + 32, 8);
         const uint64_t length = readField(bytes + recordAt + 40, 8);
         const uint64_t offset = readField(bytes + recordAt + 48, 8);
+        if (readField(bytes + recordAt + 24, 8) != entries) return false;
         if (recordAt < recorded || offset > recorded || length > recorded - offset) return false;
         place->start = recordAt - recorded;
         place->directory = offset;
-        tailAt = locatorAt;
+        place->directorySize = length;
+        place->entries = entries;
     } else {
+        const uint64_t entries = readField(bytes + at + 10, 2);
         const uint64_t length = readField(bytes + at + 12, 4);
         const uint64_t offset = readField(bytes + at + 16, 4);
+        if (readField(bytes + at + 4, 4) != 0 || readField(bytes + at + 8, 2) != entries) return false;
         if (length > at || offset > at - length) return false;
         place->start = at - length - offset;
         place->directory = offset;
+        place->directorySize = length;
+        place->entries = entries;
     }
-    place->body = tailAt - place->start;
-    place->tailSize = at + kEndRecordSize - tailAt;
-    std::memcpy(place->tail, bytes + tailAt, place->tailSize);
-    place->tail[place->tailSize - 2] = 0;  // the comment, which nothing reads, is not shown
-    place->tail[place->tailSize - 1] = 0;
     return true;
+}
+
+// --- Slices of the central directory ---------------------------------------------------------------
+
+// libzip puts the name of every record it reads into one table whose chains it walks on each insert,
+// with a string hash that names can be chosen to share: a directory of such names costs the square of
+// their count to open. It is shown the directory in slices of at most this many records, each opened
+// as an archive of its own, so no table holds more names than that.
+constexpr uint64_t kSliceRecords = UNZ_DIRECTORY_SLICE;
+constexpr uint64_t kRecordFixedSize = 46;  // a directory record before its name, extra field and comment
+
+// A run of directory records: where it begins (counted from the archive's start), its bytes and its
+// records.
+struct Slice {
+    uint64_t offset;
+    uint64_t size;
+    uint64_t records;
+};
+
+// Cuts the directory into slices of kSliceRecords records, stepping over each record by the lengths
+// it gives (its fixed part, name, extra field and comment), as libzip does when it reads it. The last
+// slice runs to the directory's end. False when the records the end record counts do not fit in the
+// directory. libzip then reads each slice and holds it to its size and count, so a record that is not
+// what the step took it for refuses the archive.
+bool sliceDirectory(const unsigned char* body, const Placement& place, std::vector<Slice>* slices) {
+    const unsigned char* directory = body + place.directory;
+    uint64_t at = 0;
+    Slice slice{place.directory, 0, 0};
+    for (uint64_t record = 0; record < place.entries; ++record) {
+        if (at > place.directorySize || place.directorySize - at < kRecordFixedSize) return false;
+        if (slice.records == kSliceRecords) {
+            slice.size = place.directory + at - slice.offset;
+            slices->push_back(slice);
+            slice = Slice{place.directory + at, 0, 0};
+        }
+        const unsigned char* fields = directory + at + 28;
+        at += kRecordFixedSize + readField(fields, 2) + readField(fields + 2, 2) + readField(fields + 4, 2);
+        ++slice.records;
+    }
+    if (at > place.directorySize) return false;
+    slice.size = place.directory + place.directorySize - slice.offset;
+    slices->push_back(slice);
+    return true;
+}
+
+void putField(std::vector<unsigned char>* out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out->push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// The end records that make `slice` an archive of its own, for a view whose end records begin at
+// `tailAt`: an end record, with a zip64 end record and locator before it when the slice's place, size
+// or count do not fit its fields.
+std::vector<unsigned char> sliceEndRecords(const Slice& slice, uint64_t tailAt) {
+    std::vector<unsigned char> tail;
+    const bool zip64 = slice.records >= 0xffff || slice.size >= 0xffffffff || slice.offset >= 0xffffffff;
+    if (zip64) {
+        putField(&tail, kZip64EndRecordSignature, 4);
+        putField(&tail, kZip64EndRecordSize - 12, 8);  // the record's size after this field
+        putField(&tail, 45, 2);                        // made by and needed: zip64
+        putField(&tail, 45, 2);
+        putField(&tail, 0, 4);  // this disk, and the directory's
+        putField(&tail, 0, 4);
+        putField(&tail, slice.records, 8);  // on this disk, and in all
+        putField(&tail, slice.records, 8);
+        putField(&tail, slice.size, 8);
+        putField(&tail, slice.offset, 8);
+        putField(&tail, kZip64LocatorSignature, 4);
+        putField(&tail, 0, 4);       // the zip64 end record's disk
+        putField(&tail, tailAt, 8);  // and place
+        putField(&tail, 1, 4);       // disks
+    }
+    putField(&tail, kEndRecordSignature, 4);
+    putField(&tail, 0, 4);  // this disk, and the directory's
+    putField(&tail, zip64 ? 0xffff : slice.records, 2);
+    putField(&tail, zip64 ? 0xffff : slice.records, 2);
+    putField(&tail, zip64 ? 0xffffffff : slice.size, 4);
+    putField(&tail, zip64 ? 0xffffffff : slice.offset, 4);
+    putField(&tail, 0, 2);  // no comment
+    return tail;
 }
 
 // --- The bytes libzip reads ------------------------------------------------------------------------
@@ -132,19 +213,20 @@ struct Trace {
     uint64_t dataStart = 0;  // where the first read after markData began
 };
 
-// The archive's bytes as libzip reads them, through a libzip source (zip_source_function_create): the
-// archive's body from the caller's buffer, then zero bytes, then its end records alone. libzip searches
-// the last 65,577 bytes for end records and tries each signature there, which a crafted tail could fill
-// with records that each make it read a large directory again; behind the zeros it finds the one end
-// record that placed the archive, and nothing else. The view can note where libzip seeks and reads (a
-// trace), and it can hold libzip's reads to one span (the guard), refusing any read that leaves it.
+// The archive's bytes as libzip reads them for one slice of its directory, through a libzip source
+// (zip_source_function_create): the archive's body (its entries and directory) from the caller's
+// buffer, then zero bytes, then end records made for the slice. libzip searches the last 65,577 bytes
+// for end records and tries each signature there, which a crafted tail could fill with records that
+// each make it read a large directory again; behind the zeros it finds the one end record, and nothing
+// else. The view can note where libzip seeks and reads (a trace), and it can hold libzip's reads to one
+// span (the guard), refusing any read that leaves it.
 class ArchiveView {
 public:
-    ArchiveView(const unsigned char* body, const Placement& place)
+    ArchiveView(const unsigned char* body, uint64_t bodySize, const Slice& slice)
         : _body(body),
-          _bodySize(place.body),
-          _tail(place.tail, place.tail + place.tailSize),
-          _size(place.body + kSearchedTail + place.tailSize) {
+          _bodySize(bodySize),
+          _tail(sliceEndRecords(slice, bodySize + kSearchedTail)),
+          _size(bodySize + kSearchedTail + _tail.size()) {
         zip_error_init(&_error);
     }
     ~ArchiveView() { zip_error_fini(&_error); }
@@ -226,6 +308,13 @@ private:
             zip_error_set(&_error, ZIP_ER_INCONS, 0);  // outside what the overlap check counted
             return -1;
         }
+        if (_tracing && count > _bodySize - std::min(_position, _bodySize)) {
+            // An entry's reading past the archive's entries and directory: there is no local header or
+            // data there, whatever the view shows behind them for the end-record search. libzip
+            // cannot open such an entry, and the unpacking counts it as damaged.
+            zip_error_set(&_error, ZIP_ER_INCONS, 0);
+            return -1;
+        }
         if (_tracing && _dataNext) {
             _trace.dataSeen = true;
             _trace.dataStart = _position;
@@ -278,27 +367,21 @@ private:
     Span _span;
 };
 
-// Entries the reader decodes: stored or deflated. libzip would hand out other methods' bytes as they
-// are stored, compressed, or decode methods (bzip2, xz) that unpacking does not offer.
-bool isDecodable(const zip_stat_t& stat) {
-    return (stat.valid & ZIP_STAT_COMP_METHOD) != 0 &&
-           (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE);
-}
-
 uint64_t saturatingAdd(uint64_t a, uint64_t b) {
     return a > std::numeric_limits<uint64_t>::max() - b ? std::numeric_limits<uint64_t>::max() : a + b;
 }
 
-}  // namespace
-
-struct ZipArchive {
-    ZipArchive(const unsigned char* body, const Placement& place) : view(body, place) {}
-    ~ZipArchive() {
-        if (entry != nullptr) zip_fclose(entry);
+// One slice of the directory, opened by libzip as an archive of its own over its view.
+struct SliceArchive {
+    SliceArchive(const unsigned char* body, uint64_t bodySize, const Slice& slice, uint64_t first)
+        : view(body, bodySize, slice), first(first), records(slice.records) {}
+    ~SliceArchive() {
         if (zip != nullptr) zip_discard(zip);  // frees the source too
     }
+    SliceArchive(const SliceArchive&) = delete;
+    SliceArchive& operator=(const SliceArchive&) = delete;
 
-    /// libzip opens the view; false when it cannot read it as an archive.
+    /// libzip opens the view; false when it cannot read it as an archive of the slice's records.
     bool open() {
         zip_error_t error;
         zip_error_init(&error);
@@ -308,9 +391,49 @@ struct ZipArchive {
             if (zip == nullptr) zip_source_free(source);
         }
         zip_error_fini(&error);
-        if (zip == nullptr) return false;
-        const zip_int64_t entries = zip_get_num_entries(zip, 0);
-        count = entries > 0 ? static_cast<uint64_t>(entries) : 0;
+        return zip != nullptr && zip_get_num_entries(zip, 0) == static_cast<zip_int64_t>(records);
+    }
+
+    ArchiveView view;
+    zip_t* zip = nullptr;
+    const uint64_t first;    // the archive's index of its first entry
+    const uint64_t records;  // its entries
+};
+
+// What an entry is to the reader, from its directory record.
+enum class EntryKind {
+    Readable,  // stored or deflated, not encrypted
+    Skipped,   // another method, or encrypted: never read
+    Damaged,   // libzip cannot say what it is
+};
+
+// Entries the reader decodes: stored or deflated, and not encrypted (no password is ever given).
+// libzip would hand out other methods' bytes as they are stored, compressed, or decode methods (bzip2,
+// xz) that unpacking does not offer.
+EntryKind entryKind(zip_t* zip, uint64_t index, zip_stat_t* stat) {
+    const zip_uint64_t needed =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if (zip_stat_index(zip, index, 0, stat) != 0 || (stat->valid & needed) != needed)
+        return EntryKind::Damaged;
+    if (stat->comp_method != ZIP_CM_STORE && stat->comp_method != ZIP_CM_DEFLATE) return EntryKind::Skipped;
+    return stat->encryption_method == ZIP_EM_NONE ? EntryKind::Readable : EntryKind::Skipped;
+}
+
+}  // namespace
+
+struct ZipArchive {
+    ~ZipArchive() { closeEntry(); }
+
+    /// Opens every slice of the directory; false when libzip cannot read one.
+    bool open(const unsigned char* body, const Placement& place) {
+        std::vector<Slice> cuts;
+        if (!sliceDirectory(body, place, &cuts)) return false;
+        const uint64_t bodySize = place.directory + place.directorySize;
+        for (const Slice& cut : cuts) {
+            slices.push_back(std::make_unique<SliceArchive>(body, bodySize, cut, count));
+            if (!slices.back()->open()) return false;
+            count += cut.records;
+        }
         return true;
     }
 
@@ -319,10 +442,13 @@ struct ZipArchive {
     bool measureSpans(uint64_t directory) {
         spans.assign(count, Span{});
         std::vector<Span> read;
-        for (uint64_t index = 0; index < count; ++index) {
-            if (!traceEntry(index, &spans[index])) continue;
-            if (spans[index].end > directory) return false;
-            read.push_back(spans[index]);
+        for (const auto& slice : slices) {
+            for (uint64_t index = 0; index < slice->records; ++index) {
+                Span& span = spans[slice->first + index];
+                if (!traceEntry(*slice, index, &span)) continue;
+                if (span.end > directory) return false;
+                read.push_back(span);
+            }
         }
         std::sort(read.begin(), read.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
         for (size_t i = 1; i < read.size(); ++i) {
@@ -331,22 +457,23 @@ struct ZipArchive {
         return true;
     }
 
-    /// Opens entry `index` as unzOpenCurrentFile will (but without decoding), reads its first byte and
-    /// notes where libzip went: from its local header to the end of its data, which runs for the
-    /// compressed size libzip gives it from the first byte read. False, with the span left empty, for an
-    /// entry that is never read: libzip cannot open it, it is not decoded here, or it has no data.
-    bool traceEntry(uint64_t index, Span* span) {
+    /// Opens entry `index` of `slice` as unzOpenCurrentFile will (but without decoding), reads its
+    /// first byte and notes where libzip went: from its local header to the end of its data, which runs
+    /// for the compressed size libzip gives it from the first byte read. False, with the span left
+    /// empty, for an entry that is never read: it is not decoded here, libzip cannot open it, or it has
+    /// no data.
+    static bool traceEntry(SliceArchive& slice, uint64_t index, Span* span) {
         zip_stat_t stat;
-        if (zip_stat_index(zip, index, 0, &stat) != 0 || !isDecodable(stat)) return false;
-        view.beginTrace();
-        zip_file_t* file = zip_fopen_index(zip, index, ZIP_FL_COMPRESSED);
+        if (entryKind(slice.zip, index, &stat) != EntryKind::Readable) return false;
+        slice.view.beginTrace();
+        zip_file_t* file = zip_fopen_index(slice.zip, index, ZIP_FL_COMPRESSED);
         if (file != nullptr) {
-            view.markData();
+            slice.view.markData();
             unsigned char first = 0;
             zip_fread(file, &first, 1);
             zip_fclose(file);
         }
-        const Trace trace = view.endTrace();
+        const Trace trace = slice.view.endTrace();
         if (file == nullptr || !trace.touched) return false;
         span->begin = trace.lowest;
         span->end = trace.highest;
@@ -354,22 +481,27 @@ struct ZipArchive {
         return true;
     }
 
+    /// The slice that holds the entry positioned on, and the entry's index in it.
+    SliceArchive& currentSlice() const { return *slices[sliceIndex]; }
+    uint64_t indexInSlice() const { return current - slices[sliceIndex]->first; }
+
     void closeEntry() {
         if (entry == nullptr) return;
         zip_fclose(entry);
         entry = nullptr;
-        view.release();
+        entrySlice->view.release();
     }
 
-    ArchiveView view;
-    zip_t* zip = nullptr;
-    uint64_t count = 0;           // entries
-    uint64_t current = 0;         // the entry positioned on
-    std::vector<Span> spans;      // per entry: the bytes its reading may touch
-    zip_file_t* entry = nullptr;  // the open entry, or null
-    uint64_t remaining = 0;       // bytes of its size not handed out yet
-    bool empty = false;           // it has no data bytes, so libzip tests nothing
-    uint32_t crc = 0;             // its check sum as recorded
+    std::vector<std::unique_ptr<SliceArchive>> slices;
+    uint64_t count = 0;                  // entries
+    uint64_t current = 0;                // the entry positioned on
+    size_t sliceIndex = 0;               // the slice that holds it
+    std::vector<Span> spans;             // per entry: the bytes its reading may touch
+    zip_file_t* entry = nullptr;         // the open entry, or null
+    SliceArchive* entrySlice = nullptr;  // the slice it belongs to
+    uint64_t remaining = 0;              // bytes of its size not handed out yet
+    bool empty = false;                  // it has no data bytes, so libzip tests nothing
+    uint32_t crc = 0;                    // its check sum as recorded
 };
 
 unzFile unzOpenBuffer(const void* buffer, unsigned long size) {
@@ -378,8 +510,10 @@ unzFile unzOpenBuffer(const void* buffer, unsigned long size) {
     Placement place{};
     if (!placeArchive(bytes, size, &place)) return nullptr;
     try {
-        auto archive = std::make_unique<ZipArchive>(bytes + place.start, place);
-        if (!archive->open() || !archive->measureSpans(place.directory)) return nullptr;
+        auto archive = std::make_unique<ZipArchive>();
+        if (!archive->open(bytes + place.start, place) || !archive->measureSpans(place.directory)) {
+            return nullptr;
+        }
         return archive.release();
     } catch (const std::bad_alloc&) {
         return nullptr;  // an archive whose directory lists more entries than memory holds
@@ -389,6 +523,7 @@ unzFile unzOpenBuffer(const void* buffer, unsigned long size) {
 int unzGoToFirstFile(unzFile archive) {
     if (archive == nullptr) return UNZ_PARAMERROR;
     archive->current = 0;
+    archive->sliceIndex = 0;
     return archive->count == 0 ? UNZ_END_OF_LIST_OF_FILE : UNZ_OK;
 }
 
@@ -396,6 +531,7 @@ int unzGoToNextFile(unzFile archive) {
     if (archive == nullptr) return UNZ_PARAMERROR;
     if (archive->current + 1 >= archive->count) return UNZ_END_OF_LIST_OF_FILE;
     ++archive->current;
+    while (archive->indexInSlice() >= archive->currentSlice().records) ++archive->sliceIndex;
     return UNZ_OK;
 }
 
@@ -409,7 +545,7 @@ int unzGetCurrentFileInfo(unzFile archive, unz_file_info* info, char* fileName,
         return UNZ_PARAMERROR;
     }
     zip_stat_t stat;
-    if (zip_stat_index(archive->zip, archive->current, ZIP_FL_ENC_RAW, &stat) != 0 ||
+    if (zip_stat_index(archive->currentSlice().zip, archive->indexInSlice(), ZIP_FL_ENC_RAW, &stat) != 0 ||
         (stat.valid & ZIP_STAT_NAME) == 0) {
         return UNZ_BADZIPFILE;
     }
@@ -434,17 +570,23 @@ int unzGetCurrentFileInfo(unzFile archive, unz_file_info* info, char* fileName,
 int unzOpenCurrentFile(unzFile archive) {
     if (archive == nullptr || archive->current >= archive->count) return UNZ_PARAMERROR;
     archive->closeEntry();
+    SliceArchive& slice = archive->currentSlice();
     zip_stat_t stat;
-    if (zip_stat_index(archive->zip, archive->current, 0, &stat) != 0 || !isDecodable(stat) ||
-        (stat.valid & ZIP_STAT_SIZE) == 0) {
-        return UNZ_BADZIPFILE;
+    switch (entryKind(slice.zip, archive->indexInSlice(), &stat)) {
+        case EntryKind::Readable:
+            break;
+        case EntryKind::Skipped:
+            return UNZ_NOTREAD;
+        case EntryKind::Damaged:
+            return UNZ_BADZIPFILE;
     }
-    archive->view.hold(archive->spans[archive->current]);
-    archive->entry = zip_fopen_index(archive->zip, archive->current, 0);
+    slice.view.hold(archive->spans[archive->current]);
+    archive->entry = zip_fopen_index(slice.zip, archive->indexInSlice(), 0);
     if (archive->entry == nullptr) {
-        archive->view.release();
-        return UNZ_BADZIPFILE;
+        slice.view.release();
+        return UNZ_BADZIPFILE;  // its local header cannot be read, or its data not begun
     }
+    archive->entrySlice = &slice;
     archive->remaining = stat.size;
     archive->empty = stat.comp_size == 0;
     archive->crc = stat.crc;

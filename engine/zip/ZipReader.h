@@ -6,11 +6,14 @@
 //
 // libzip's reading of the archive decides everything: the entries, their names and sizes, where each
 // entry's local header and data lie, which bytes a read of an entry consumes, and its check sum. The
-// reader adds three things around it:
-// - Placement: the reader finds the archive's end record, which says where the archive starts: it may
-//   stand behind other bytes (a self-extracting stub, `cat stub a.zip`) with offsets that count from
-//   its own first byte. libzip reads a view that starts there and shows it that end record alone, so
-//   the end record that placed the archive is the one libzip reads.
+// reader adds four things around it:
+// - Placement: the reader finds the archive's end record, which says where the archive starts (it may
+//   stand behind other bytes, a self-extracting stub or `cat stub a.zip`, with offsets that count from
+//   its own first byte), where its central directory lies and how many records it holds.
+// - Slices: libzip reads views that start where the archive starts and show it the directory in
+//   slices of at most UNZ_DIRECTORY_SLICE records, each behind an end record made for it. So whatever
+//   the names, opening costs the same, and no other end record than the one that placed the archive
+//   is ever read.
 // - The overlap check: when it opens an archive, the reader opens every entry once as it will be read
 //   and notes which bytes libzip touches for it (its local header, its data for its compressed size).
 //   Entries that share bytes, or reach into the central directory, refuse the whole archive: that is
@@ -31,6 +34,12 @@ constexpr int UNZ_END_OF_LIST_OF_FILE = -100;  // no entry (more)
 constexpr int UNZ_PARAMERROR = -102;           // no archive, no entry open, or a request it cannot serve
 constexpr int UNZ_BADZIPFILE = -103;           // the entry cannot be read
 constexpr int UNZ_CRCERROR = -105;             // the entry's data does not end at its size or check sum
+constexpr int UNZ_NOTREAD = -106;              // the entry is of a kind the reader never reads
+
+/// libzip is shown the central directory in slices of at most this many records, each read as an
+/// archive of its own: libzip keeps the names it reads in one table whose cost grows with the square
+/// of the names that share a hash, and names can be chosen to share one.
+constexpr uint64_t UNZ_DIRECTORY_SLICE = 256;
 
 /// An entry's directory information as the reader takes it, with its real sizes (also those kept
 /// in zip64 fields).
@@ -53,11 +62,13 @@ using unzFile = ZipArchive*;
 /// end records, the last one whose comment reaches to the end of the bytes (else the last one whose
 /// comment fits in them) is the archive's, as python's zipfile and unzip take it.
 ///
-/// Null on a null buffer or a size of 0, when no end record places the archive in the bytes, when
-/// libzip cannot read it, and when its entries overlap: the bytes libzip reads for one entry (local
+/// Null on a null buffer or a size of 0, when no end record places the archive in the bytes, when it
+/// says the archive spans several disks or counts its records on this disk and in all differently (as
+/// libzip refuses them), when the records it counts do not fill the directory or libzip cannot read
+/// them, and when its entries overlap: the bytes libzip reads for one entry (local
 /// header and data) share bytes with another entry's or reach into the central directory. Entries
-/// that are never read (other methods, entries libzip cannot open, entries without data) are left
-/// out of that test.
+/// that are never read (other methods, encrypted ones, entries libzip cannot open, entries without
+/// data) are left out of that test.
 unzFile unzOpenBuffer(const void* buffer, unsigned long size);
 
 /// Positions on the first entry: UNZ_OK, UNZ_END_OF_LIST_OF_FILE for an archive without entries.
@@ -76,8 +87,9 @@ int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* fileName, uns
                           unsigned long commentBufferSize);
 
 /// Opens the current entry for reading (closing one still open); UNZ_OK on success. An entry stored
-/// with a method other than stored (0) or deflated (8), an encrypted one and one libzip cannot open
-/// give UNZ_BADZIPFILE, and nothing is opened.
+/// with a method other than stored (0) or deflated (8) and an encrypted one (no password is ever
+/// given) give UNZ_NOTREAD: the reader never reads them. One that libzip cannot open (its local header
+/// cannot be read) is damaged: UNZ_BADZIPFILE. Nothing is opened then.
 int unzOpenCurrentFile(unzFile file);
 
 /// Reads up to `length` bytes of the current entry: the count read, 0 at its end, below 0 on error.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "NetTestSupport.h"
 #include "BridgeScripts.h"
 #include "TempFolder.h"
+#include "zip/ZipReader.h"
 
 namespace fs = std::filesystem;
 using net_test::quoted;
@@ -206,7 +208,22 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
     const std::string bzip2 = tmp / "bzip2.zip";
     const std::string empty = tmp / "empty.zip";
     const std::string bomb = tmp / "bomb.zip";
+    const std::string damaged = tmp / "damaged.zip";
+    const std::string unread = tmp / "unread.zip";
     ASSERT_TRUE(net_test::makeZip(bzip2, "z.writestr('packed.txt', b'bzip2 ' * 100, zipfile.ZIP_BZIP2)"));
+    // The second entry's record places its local header past the archive's end.
+    ASSERT_TRUE(net_test::makeZip(damaged,
+                                  "add('before.txt', b'b')\nadd('lost.txt', b'l')\nadd('after.txt', b'a')",
+                                  "raw = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                  "at = raw.find(b'PK\\x01\\x02', raw.find(b'PK\\x01\\x02') + 4)\n"
+                                  "raw[at + 42:at + 46] = (len(raw) + 1000).to_bytes(4, 'little')\n"
+                                  "open(sys.argv[1], 'wb').write(raw)"));
+    // Entries that are never read (no password is ever given) beside one that is.
+    ASSERT_TRUE(net_test::makeZip(
+        unread,
+        "add('secret.txt', b'sealed', False)\n"
+        "z.writestr('packed.txt', b'bzip2 ' * 100, zipfile.ZIP_BZIP2)\nadd('good.txt', b'good')",
+        "patch(b'PK\\x01\\x02', 8, b'\\x01')\npatch(b'PK\\x03\\x04', 6, b'\\x01')"));
     ASSERT_TRUE(net_test::makeZip(empty, ""));
     ASSERT_TRUE(net_test::makeHandmadeZip(bomb, net_test::sharedEntryBomb()));
     // A link below the destination folder, planted before the unpacking.
@@ -229,6 +246,8 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
         {"no entries", empty, tmp / "dest6", "1,0"},
         {"overlapping entries", bomb, tmp / "dest7", "0,0"},
         {"a link below the folder", planted, tmp / "dest8", "0,0"},
+        {"a damaged entry", damaged, tmp / "dest9", "0,0"},
+        {"bzip2 and encrypted entries beside a good one", unread, tmp / "dest10", "1,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,6 +266,11 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
     EXPECT_TRUE(fs::is_empty(tmp / "dest5"));
     EXPECT_TRUE(fs::is_empty(tmp / "dest7"));
     EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
+    EXPECT_EQ(readFile(tmp / "dest9/before.txt"), "b");
+    EXPECT_FALSE(fs::exists(tmp / "dest9/lost.txt"));
+    EXPECT_EQ(readFile(tmp / "dest9/after.txt"), "a");
+    EXPECT_EQ(readFile(tmp / "dest10/good.txt"), "good");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "dest10"), fs::directory_iterator()), 1);
 
     // Wrong counts and handlers that are not functions: nothing returned, nothing started.
     const std::string args = quoted(good) + ", " + quoted(tmp / "never");
@@ -267,7 +291,7 @@ namespace {
 // argument names a file holding a python expression over the archive's bytes `raw`, its open ZipFile `z`
 // and its directory records `records` (split at their signatures), which must be true: that the archive
 // really has the layout its case is about.
-const char kCompareWithZipfile[] = R"(import os, struct, sys, zipfile
+const char kCompareWithZipfile[] = R"(import functools, os, struct, sys, zipfile
 archive, dest = sys.argv[1], os.path.normpath(sys.argv[2])
 expected = set()
 with zipfile.ZipFile(archive) as z:
@@ -344,6 +368,16 @@ TEST(UnZipAsync, ArchivesOfCommonToolsUnpackAsPythonReadsThem) {
     const std::string twoEntries =
         "[entry('s.bin', bytes(range(256)) * 40), entry('t.txt', b'text ' * 3000, True)]";
     const char* noFolders = "not any(i.is_dir() for i in z.infolist())";
+    // Names that collide in the string hash of libzip's name table, in slices of the directory.
+    const auto hashedNames = [](const std::string& form) {
+        return std::string(net_test::kHashedNames) + "for i, n in enumerate(hashed_names(1000, '" + form +
+               "')):\n    add(n, b'%d' % i, i % 2 == 0)\n";
+    };
+    const auto oneHash = [](const std::string& modulo) {
+        return "len({functools.reduce(lambda h, c: (h * 33 + c) & 0xffffffff, n.encode(), 5381)" + modulo +
+               " for n in z.namelist()}) == 1 and len(set(z.namelist())) == 1000";
+    };
+    const std::string slice = std::to_string(cocos2d::UNZ_DIRECTORY_SLICE);
 
     struct ToolCase {
         const char* name;
@@ -355,6 +389,17 @@ TEST(UnZipAsync, ArchivesOfCommonToolsUnpackAsPythonReadsThem) {
         {"zipfile, past 65,535 entries", python(entries(65600)), "", 0},
         {"zipfile, past 65,535 entries, a comment", python(entries(65600) + "z.comment = b'many entries'"),
          "", 0},
+        // Every folder entry is the last record of a slice of the directory, its files in the next one.
+        {"zipfile, past 65,535 entries, slices splitting folders from their files",
+         python("folder = ''\nfor i in range(65600):\n    if i % " + slice + " == " + slice +
+                " - 1:\n        folder = 'd%05d/' % i\n        add(folder, b'')\n    else:\n"
+                "        z.writestr(folder + 'f%05d.txt' % i, b'%d' % i)\n"),
+         "len(z.infolist()) == 65600 and all(i.is_dir() == (k % " + slice + " == " + slice +
+             " - 1) for k, i in enumerate(z.infolist()))",
+         0},
+        {"zipfile, names of one hash", python(hashedNames("equal")), oneHash(""), 0},
+        {"zipfile, names of one hash in their low 17 bits", python(hashedNames("low17")),
+         oneHash(" % (1 << 17)"), 0},
         {"zipfile, 65,535 entries: no zip64 records", python(entries(65535)),
          R"(struct.unpack('<IHHHH', raw[-22:-10]) == (0x06054b50, 0, 0, 0xffff, 0xffff) and b'PK\x06\x06' not in raw)",
          0},

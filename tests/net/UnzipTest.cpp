@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -173,6 +174,11 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "",
          false,
          {{"first.txt", "1"}, {"later.txt", kAbsent}}},
+        {"a folder standing at a file's name stops the unpacking",
+         "add('first.txt', b'1')\nadd('taken/', b'')\nadd('taken', b'x')\nadd('later.txt', b'2')",
+         "",
+         false,
+         {{"first.txt", "1"}, {"taken", kFolder}, {"later.txt", kAbsent}}},
         {"a '..' component is refused and the rest unpacks",
          "add('../escaped.txt', b'out')\nadd('ok.txt', b'in')\nadd('d/', b'')\nadd('d/../../up.txt', b'up')",
          "",
@@ -246,6 +252,38 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
              "write(archive([e[0]], [record(e[1][:5] + (490,) + e[1][6:], 0)]))",
          false,
          {{"less.txt", repeated("less ", 98)}}},
+        // The second record places its local header past the archive's end, the third far past it.
+        {"damaged entries fail and the rest unpacks",
+         "add('first.txt', b'1')\nadd('past.txt', b'p')\nadd('far.txt', b'f')\nadd('last.txt', b'2')",
+         "raw = bytearray(open(sys.argv[1], 'rb').read())\n"
+         "records = [i for i in range(len(raw)) if raw[i:i + 4] == b'PK\\x01\\x02']\n"
+         "raw[records[1] + 42:records[1] + 46] = (len(raw) + 1000).to_bytes(4, 'little')\n"
+         "raw[records[2] + 42:records[2] + 46] = (0x7fffff00).to_bytes(4, 'little')\n"
+         "open(sys.argv[1], 'wb').write(raw)",
+         false,
+         {{"first.txt", "1"}, {"past.txt", kAbsent}, {"far.txt", kAbsent}, {"last.txt", "2"}}},
+        // As libzip reads end records: an archive on several disks, or one whose count of records on this
+        // disk differs from its count of all records, is refused whole.
+        {"an end record on another disk",
+         "add('a.txt', b'a')",
+         "patch(b'PK\\x05\\x06', 4, b'\\x01')",
+         false,
+         {{"a.txt", kAbsent}}},
+        {"an end record whose counts differ",
+         "add('a.txt', b'a')\nadd('b.txt', b'b')",
+         "patch(b'PK\\x05\\x06', 8, b'\\x01')",
+         false,
+         {{"a.txt", kAbsent}}},
+        {"a zip64 end record on another disk",
+         "zipfile.ZIP_FILECOUNT_LIMIT = 1\nadd('a.txt', b'a')\nadd('b.txt', b'b')",
+         "patch(b'PK\\x06\\x07', 4, b'\\x01')",
+         false,
+         {{"a.txt", kAbsent}}},
+        {"a zip64 end record whose counts differ",
+         "zipfile.ZIP_FILECOUNT_LIMIT = 1\nadd('a.txt', b'a')\nadd('b.txt', b'b')",
+         "patch(b'PK\\x06\\x06', 24, b'\\x01')",
+         false,
+         {{"a.txt", kAbsent}}},
         {"a corrupt central directory",
          "add('a.txt', b'a')\nadd('b.txt', b'b')",
          "patch(b'PK\\x01\\x02', 0, b'XXXX')",
@@ -271,6 +309,9 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
         EXPECT_EQ(listTree(tmp / "out").front(), "dest");
         for (const std::string& path : listTree(tmp / "out")) EXPECT_EQ(path.rfind("dest", 0), 0u) << path;
         EXPECT_EQ(listTree(tmp.path()).size(), listTree(tmp / "out").size() + 2);  // archive.zip, out
+        // Nor does a file written under a temporary name stay behind.
+        for (const std::string& path : listTree(dest))
+            EXPECT_EQ(path.find(".velmora-unzip-"), std::string::npos);
     }
 }
 
@@ -360,6 +401,7 @@ TEST(Unzip, NoFileIsWrittenThroughAHardLinkPlantedAtItsName) {
     std::atomic<long> planted{0};
     std::thread linker([&] {
         while (!stop) {
+            ::unlink(victim.c_str());
             if (::link(outside.c_str(), victim.c_str()) == 0) ++planted;
         }
     });
@@ -410,6 +452,35 @@ TEST(Unzip, UnpackingsIntoOneFolderAtOnceAllSucceed) {
         EXPECT_EQ(readFile(dest + "/" + name), repeated("file " + std::to_string(i) + " ", 200)) << name;
     }
     EXPECT_EQ(listTree(dest).size(), 41u);
+
+    // One name written 300 times by each of eight unpackings at once: every write replaces the file
+    // whole, so none of them fails, and one copy stands at the end, whole, with nothing left beside it.
+    const std::string repeatedZip = tmp / "repeated.zip";
+    ASSERT_TRUE(net_test::makeZip(repeatedZip,
+                                  "import warnings\nwarnings.simplefilter('ignore')\n"
+                                  "for i in range(300):\n"
+                                  "    add('same.txt', b'copy %d ' % i * 20, i % 2 == 0)\n"
+                                  "add('after.txt', b'after')"));
+    const std::string shared = tmp / "shared";
+    fs::create_directories(shared);
+    std::atomic<int> repeatedFailures{0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    workers.clear();
+    for (int w = 0; w < 8; ++w) {
+        workers.emplace_back([&] {
+            for (int round = 0; round < 2 && std::chrono::steady_clock::now() < deadline; ++round) {
+                if (!unzipArchiveToFolder(repeatedZip, shared)) ++repeatedFailures;
+            }
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(repeatedFailures.load(), 0);
+    const std::string same = readFile(shared + "/same.txt");
+    bool aCopy = false;
+    for (int i = 0; i < 300 && !aCopy; ++i) aCopy = same == repeated("copy " + std::to_string(i) + " ", 20);
+    EXPECT_TRUE(aCopy) << same;
+    EXPECT_EQ(readFile(shared + "/after.txt"), "after");
+    EXPECT_EQ(listTree(shared), (std::vector<std::string>{"after.txt", "same.txt"}));
 }
 
 TEST(Unzip, NoEntryIsWrittenThroughASymbolicLinkBelowTheFolder) {
