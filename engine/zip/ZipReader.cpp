@@ -404,7 +404,7 @@ struct SliceArchive {
 enum class EntryKind {
     Readable,  // stored or deflated, not encrypted
     Skipped,   // another method, or encrypted: never read
-    Damaged,   // libzip cannot say what it is
+    Damaged,   // libzip gives no whole record of it
 };
 
 // Entries the reader decodes: stored or deflated, and not encrypted (no password is ever given).
