@@ -182,7 +182,7 @@ EntryOutcome unpackCurrentEntry(unzFile zip, int destFd) {
     // The file is always a new one of its own, never one that stood at the name, so nothing planted
     // there (a symbolic or hard link) is written through: made at the name, else made there after what
     // stands there is removed. When another unpacking writing the same entry into the same folder takes
-    // the name again in between, it is written under a temporary name and viaTemporary over the entry's
+    // the name again in between, it is written under a temporary name and renamed over the entry's
     // name: a rename replaces whatever stands there whole and never finds the name taken, so no
     // unpacking fails for another, and the last one stands.
     FileDescriptor fd(createNewFile(folder.get(), leaf.c_str()));

@@ -214,10 +214,7 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
     // The second entry's record places its local header past the archive's end.
     ASSERT_TRUE(net_test::makeZip(damaged,
                                   "add('before.txt', b'b')\nadd('lost.txt', b'l')\nadd('after.txt', b'a')",
-                                  "raw = bytearray(open(sys.argv[1], 'rb').read())\n"
-                                  "at = raw.find(b'PK\\x01\\x02', raw.find(b'PK\\x01\\x02') + 4)\n"
-                                  "raw[at + 42:at + 46] = (len(raw) + 1000).to_bytes(4, 'little')\n"
-                                  "open(sys.argv[1], 'wb').write(raw)"));
+                                  "relocate(1, lambda size: size + 1000)"));
     // Entries that are never read (no password is ever given) beside one that is.
     ASSERT_TRUE(net_test::makeZip(
         unread,

@@ -12,8 +12,10 @@
 namespace net_test {
 
 /// Runs python3 with `statements` after "import zipfile, sys; z = zipfile.ZipFile(sys.argv[1], 'w')"
-/// and closes the archive afterwards; helpers in scope: add(name, data, deflate=True) and
-/// patch(path, find, offset, bytes) (rewrites bytes of the closed archive after the first `find`).
+/// and closes the archive afterwards; helpers in scope: add(name, data, deflate=True),
+/// patch(path, find, offset, bytes) (rewrites bytes of the closed archive after the first `find`) and
+/// relocate(record, place) (the closed archive's directory record number `record`, 0 first, then says
+/// that its entry's local header stands at `place`, a function of the archive's length).
 /// Answers whether python3 succeeded.
 inline bool makeZip(const std::string& zipPath, const std::string& statements,
                     const std::string& after = "") {
@@ -28,6 +30,11 @@ def patch(find, offset, data):
     raw = bytearray(open(sys.argv[1], 'rb').read())
     at = raw.find(find)
     raw[at + offset:at + offset + len(data)] = data
+    open(sys.argv[1], 'wb').write(bytes(raw))
+def relocate(record, place):
+    raw = bytearray(open(sys.argv[1], 'rb').read())
+    at = [i for i in range(len(raw) - 3) if raw[i:i + 4] == b'PK\x01\x02'][record]
+    raw[at + 42:at + 46] = place(len(raw)).to_bytes(4, 'little')
     open(sys.argv[1], 'wb').write(bytes(raw))
 )" + statements + "\nz.close()\n" + after + "\n");
     return test_support::runCommand("python3 '" + script + "' '" + zipPath + "'") == 0;

@@ -255,11 +255,7 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
         // The second record places its local header past the archive's end, the third far past it.
         {"damaged entries fail and the rest unpacks",
          "add('first.txt', b'1')\nadd('past.txt', b'p')\nadd('far.txt', b'f')\nadd('last.txt', b'2')",
-         "raw = bytearray(open(sys.argv[1], 'rb').read())\n"
-         "records = [i for i in range(len(raw)) if raw[i:i + 4] == b'PK\\x01\\x02']\n"
-         "raw[records[1] + 42:records[1] + 46] = (len(raw) + 1000).to_bytes(4, 'little')\n"
-         "raw[records[2] + 42:records[2] + 46] = (0x7fffff00).to_bytes(4, 'little')\n"
-         "open(sys.argv[1], 'wb').write(raw)",
+         "relocate(1, lambda size: size + 1000)\nrelocate(2, lambda size: 0x7fffff00)",
          false,
          {{"first.txt", "1"}, {"past.txt", kAbsent}, {"far.txt", kAbsent}, {"last.txt", "2"}}},
         // As libzip reads end records: an archive on several disks, or one whose count of records on this
