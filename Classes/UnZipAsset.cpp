@@ -249,7 +249,8 @@ bool unzipArchiveToFolder(const std::string& zipPath, const std::string& destFol
             if (outcome == EntryOutcome::Failed || closeCode == UNZ_CRCERROR) result = false;
         } else {
             // Entries of another method and encrypted ones are skipped; a damaged one, whose local
-            // header cannot be read, fails the unpacking like a wrong check sum.
+            // header is missing or not where its record says, fails the unpacking like a wrong check
+            // sum.
             unzCloseCurrentFile(zip);
             if (openCode != UNZ_NOTREAD) result = false;
         }

@@ -121,37 +121,49 @@ bool placeArchive(const unsigned char* bytes, uint64_t size, Placement* place) {
 
 // libzip puts the name of every record it reads into one table whose chains it walks on each insert,
 // with a string hash that names can be chosen to share: a directory of such names costs the square of
-// their count to open. It is shown the directory in slices of at most this many records, each opened
-// as an archive of its own, so no table holds more names than that.
+// their count to open. And it keeps every record it reads, with each of its extra fields parsed apart,
+// for as long as the archive is open: a few bytes of directory can cost it tens of bytes of memory.
+// So it is shown the directory in slices of at most this many records and bytes, one slice open at a
+// time, and no table or parse grows past what one slice holds.
 constexpr uint64_t kSliceRecords = UNZ_DIRECTORY_SLICE;
+constexpr uint64_t kSliceBytes = UNZ_DIRECTORY_SLICE_BYTES;
 constexpr uint64_t kRecordFixedSize = 46;  // a directory record before its name, extra field and comment
 
-// A run of directory records: where it begins (counted from the archive's start), its bytes and its
-// records.
+// A directory record's whole length: its fixed part, name, extra field and comment.
+uint64_t recordLength(const unsigned char* record) {
+    return kRecordFixedSize + readField(record + 28, 2) + readField(record + 30, 2) +
+           readField(record + 32, 2);
+}
+
+// A run of directory records: where it begins (counted from the archive's start), its bytes, its
+// records and the archive's index of its first record.
 struct Slice {
     uint64_t offset;
     uint64_t size;
     uint64_t records;
+    uint64_t first;
 };
 
-// Cuts the directory into slices of kSliceRecords records, stepping over each record by the lengths
-// it gives (its fixed part, name, extra field and comment), as libzip does when it reads it. The last
-// slice runs to the directory's end. False when the records the end record counts do not fit in the
-// directory. libzip then reads each slice and holds it to its size and count, so a record that is not
-// what the step took it for refuses the archive.
+// Cuts the directory into slices of at most kSliceRecords records and kSliceBytes bytes (a record is
+// never longer than about 192 KiB, so every slice holds one), stepping over each record by the lengths
+// it gives, as libzip does when it reads it. The last slice runs to the directory's end. False when
+// the records the end record counts do not fit in the directory. libzip then reads each slice and
+// holds it to its size and count, so a record that is not what the step took it for refuses the
+// archive.
 bool sliceDirectory(const unsigned char* body, const Placement& place, std::vector<Slice>* slices) {
     const unsigned char* directory = body + place.directory;
     uint64_t at = 0;
-    Slice slice{place.directory, 0, 0};
+    Slice slice{place.directory, 0, 0, 0};
     for (uint64_t record = 0; record < place.entries; ++record) {
         if (at > place.directorySize || place.directorySize - at < kRecordFixedSize) return false;
-        if (slice.records == kSliceRecords) {
-            slice.size = place.directory + at - slice.offset;
+        const uint64_t length = recordLength(directory + at);
+        const uint64_t sliceBytes = place.directory + at - slice.offset;
+        if (slice.records == kSliceRecords || (slice.records > 0 && sliceBytes + length > kSliceBytes)) {
+            slice.size = sliceBytes;
             slices->push_back(slice);
-            slice = Slice{place.directory + at, 0, 0};
+            slice = Slice{place.directory + at, 0, 0, record};
         }
-        const unsigned char* fields = directory + at + 28;
-        at += kRecordFixedSize + readField(fields, 2) + readField(fields + 2, 2) + readField(fields + 4, 2);
+        at += length;
         ++slice.records;
     }
     if (at > place.directorySize) return false;
@@ -373,8 +385,8 @@ uint64_t saturatingAdd(uint64_t a, uint64_t b) {
 
 // One slice of the directory, opened by libzip as an archive of its own over its view.
 struct SliceArchive {
-    SliceArchive(const unsigned char* body, uint64_t bodySize, const Slice& slice, uint64_t first)
-        : view(body, bodySize, slice), first(first), records(slice.records) {}
+    SliceArchive(const unsigned char* body, uint64_t bodySize, const Slice& slice)
+        : view(body, bodySize, slice), records(slice.records) {}
     ~SliceArchive() {
         if (zip != nullptr) zip_discard(zip);  // frees the source too
     }
@@ -396,7 +408,6 @@ struct SliceArchive {
 
     ArchiveView view;
     zip_t* zip = nullptr;
-    const uint64_t first;    // the archive's index of its first entry
     const uint64_t records;  // its entries
 };
 
@@ -409,44 +420,125 @@ enum class EntryKind {
 
 // Entries the reader decodes: stored or deflated, and not encrypted (no password is ever given).
 // libzip would hand out other methods' bytes as they are stored, compressed, or decode methods (bzip2,
-// xz) that unpacking does not offer.
+// xz) that unpacking does not offer. What is skipped is decided from the method and the encryption
+// alone, before anything else is asked of the record: libzip has no check sum for small WinZip AES
+// entries (their format leaves it out), and they are skipped like any other encrypted entry.
 EntryKind entryKind(zip_t* zip, uint64_t index, zip_stat_t* stat) {
-    const zip_uint64_t needed =
-        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-    if (zip_stat_index(zip, index, 0, stat) != 0 || (stat->valid & needed) != needed)
-        return EntryKind::Damaged;
+    if (zip_stat_index(zip, index, 0, stat) != 0) return EntryKind::Damaged;
+    const zip_uint64_t kind = ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((stat->valid & kind) != kind) return EntryKind::Damaged;
     if (stat->comp_method != ZIP_CM_STORE && stat->comp_method != ZIP_CM_DEFLATE) return EntryKind::Skipped;
-    return stat->encryption_method == ZIP_EM_NONE ? EntryKind::Readable : EntryKind::Skipped;
+    if (stat->encryption_method != ZIP_EM_NONE) return EntryKind::Skipped;
+    const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+    return (stat->valid & needed) == needed ? EntryKind::Readable : EntryKind::Damaged;
+}
+
+// --- Local headers ---------------------------------------------------------------------------------
+
+constexpr uint32_t kLocalHeaderSignature = 0x04034b50;  // "PK\3\4"
+constexpr uint64_t kLocalHeaderFixedSize = 30;          // before its name and extra field
+constexpr uint64_t kEscaped32 = 0xffffffff;             // a 32-bit field kept in the zip64 field
+constexpr uint64_t kZip64FieldId = 0x0001;
+
+// Where the local header of the directory record at `record` stands (counted from the archive's
+// start), as libzip reads the record: its offset field, or, when that field is escaped, the zip64
+// extra field's value for it. The zip64 field is the first extra field of its id; it holds, in this
+// order, the uncompressed size, the compressed size and the offset, each only when its 32-bit field is
+// escaped. False when the record has no such value (libzip refuses such a record, so this is only a
+// second line).
+bool recordedHeaderOffset(const unsigned char* record, uint64_t* offset) {
+    const bool compressedEscaped = readField(record + 20, 4) == kEscaped32;
+    const bool uncompressedEscaped = readField(record + 24, 4) == kEscaped32;
+    *offset = readField(record + 42, 4);
+    if (*offset != kEscaped32) return true;
+    const unsigned char* extra = record + kRecordFixedSize + readField(record + 28, 2);
+    const uint64_t extraLength = readField(record + 30, 2);
+    for (uint64_t at = 0; extraLength - at >= 4;) {
+        const uint64_t size = readField(extra + at + 2, 2);
+        if (size > extraLength - at - 4) return false;
+        if (readField(extra + at, 2) == kZip64FieldId) {
+            const uint64_t before = (uncompressedEscaped ? 8 : 0) + (compressedEscaped ? 8 : 0);
+            if (size < before + 8) return false;
+            *offset = readField(extra + at + 4 + before, 8);
+            return true;
+        }
+        at += 4 + size;
+    }
+    return false;
+}
+
+// True when a local header stands at `offset` of the archive's `body`: its fixed part lies before the
+// central directory (at `directory`) and it begins with the local header signature.
+bool localHeaderAt(const unsigned char* body, uint64_t directory, uint64_t offset) {
+    return offset <= directory && directory - offset >= kLocalHeaderFixedSize &&
+           readField(body + offset, 4) == kLocalHeaderSignature;
 }
 
 }  // namespace
 
 struct ZipArchive {
+    ZipArchive(const unsigned char* body, const Placement& place) : body(body), place(place) {}
     ~ZipArchive() { closeEntry(); }
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
 
-    /// Opens every slice of the directory; false when libzip cannot read one.
-    bool open(const unsigned char* body, const Placement& place) {
-        std::vector<Slice> cuts;
-        if (!sliceDirectory(body, place, &cuts)) return false;
-        const uint64_t bodySize = place.directory + place.directorySize;
-        for (const Slice& cut : cuts) {
-            slices.push_back(std::make_unique<SliceArchive>(body, bodySize, cut, count));
-            if (!slices.back()->open()) return false;
-            count += cut.records;
-        }
+    /// Cuts the directory into slices; false when its records do not fit in it.
+    bool cut() {
+        if (!sliceDirectory(body, place, &slices)) return false;
+        count = slices.back().first + slices.back().records;
         return true;
     }
 
-    /// Notes each entry's span as libzip reads it; false when two spans share bytes, or one reaches
-    /// past `directory` (where the central directory begins).
-    bool measureSpans(uint64_t directory) {
+    /// Slice `index`, open in libzip: the one open already, else opened in its place. Null when libzip
+    /// cannot read it as an archive of its records.
+    SliceArchive* slice(size_t index) {
+        if (opened != nullptr && openedIndex == index) return opened.get();
+        closeEntry();
+        opened.reset();
+        auto next =
+            std::make_unique<SliceArchive>(body, place.directory + place.directorySize, slices[index]);
+        if (!next->open()) return nullptr;
+        opened = std::move(next);
+        openedIndex = index;
+        return opened.get();
+    }
+
+    /// Reads every slice once, noting each entry's span as libzip reads it and which entries are
+    /// damaged; false when libzip cannot read a slice, or when two spans share bytes or one reaches
+    /// into the central directory.
+    bool measure() {
         spans.assign(count, Span{});
+        damaged.assign(count, false);
         std::vector<Span> read;
-        for (const auto& slice : slices) {
-            for (uint64_t index = 0; index < slice->records; ++index) {
-                Span& span = spans[slice->first + index];
-                if (!traceEntry(*slice, index, &span)) continue;
-                if (span.end > directory) return false;
+        for (size_t index = 0; index < slices.size(); ++index) {
+            SliceArchive* open = slice(index);
+            if (open == nullptr) return false;
+            const unsigned char* record = body + slices[index].offset;
+            for (uint64_t inSlice = 0; inSlice < open->records; ++inSlice) {
+                const uint64_t entry = slices[index].first + inSlice;
+                const unsigned char* const thisRecord = record;
+                record += recordLength(record);
+                zip_stat_t stat;
+                const EntryKind kind = entryKind(open->zip, inSlice, &stat);
+                if (kind == EntryKind::Skipped) continue;
+                if (kind == EntryKind::Damaged) {
+                    damaged[entry] = true;
+                    continue;
+                }
+                if (stat.comp_size == 0) {
+                    // libzip reads nothing of an entry without data, not even its local header.
+                    uint64_t offset = 0;
+                    damaged[entry] = !recordedHeaderOffset(thisRecord, &offset) ||
+                                     !localHeaderAt(body, place.directory, offset);
+                    continue;
+                }
+                Span& span = spans[entry];
+                if (!traceEntry(*open, inSlice, stat, &span)) {
+                    damaged[entry] = true;
+                    continue;
+                }
+                if (span.end > place.directory) return false;
+                damaged[entry] = !localHeaderAt(body, place.directory, span.begin);
                 read.push_back(span);
             }
         }
@@ -458,13 +550,10 @@ struct ZipArchive {
     }
 
     /// Opens entry `index` of `slice` as unzOpenCurrentFile will (but without decoding), reads its
-    /// first byte and notes where libzip went: from its local header to the end of its data, which runs
-    /// for the compressed size libzip gives it from the first byte read. False, with the span left
-    /// empty, for an entry that is never read: it is not decoded here, libzip cannot open it, or it has
-    /// no data.
-    static bool traceEntry(SliceArchive& slice, uint64_t index, Span* span) {
-        zip_stat_t stat;
-        if (entryKind(slice.zip, index, &stat) != EntryKind::Readable) return false;
+    /// first byte and notes where libzip went: from its local header, where it seeks first, to the end
+    /// of its data, which runs for the compressed size libzip gives it from the first byte read. False,
+    /// with the span left empty, when libzip cannot open it.
+    static bool traceEntry(SliceArchive& slice, uint64_t index, const zip_stat_t& stat, Span* span) {
         slice.view.beginTrace();
         zip_file_t* file = zip_fopen_index(slice.zip, index, ZIP_FL_COMPRESSED);
         if (file != nullptr) {
@@ -481,27 +570,32 @@ struct ZipArchive {
         return true;
     }
 
-    /// The slice that holds the entry positioned on, and the entry's index in it.
-    SliceArchive& currentSlice() const { return *slices[sliceIndex]; }
-    uint64_t indexInSlice() const { return current - slices[sliceIndex]->first; }
+    /// The slice that holds the entry positioned on, open in libzip (null when it cannot be opened),
+    /// and the entry's index in it.
+    SliceArchive* currentSlice() { return slice(sliceIndex); }
+    uint64_t indexInSlice() const { return current - slices[sliceIndex].first; }
 
     void closeEntry() {
         if (entry == nullptr) return;
         zip_fclose(entry);
         entry = nullptr;
-        entrySlice->view.release();
+        opened->view.release();
     }
 
-    std::vector<std::unique_ptr<SliceArchive>> slices;
-    uint64_t count = 0;                  // entries
-    uint64_t current = 0;                // the entry positioned on
-    size_t sliceIndex = 0;               // the slice that holds it
-    std::vector<Span> spans;             // per entry: the bytes its reading may touch
-    zip_file_t* entry = nullptr;         // the open entry, or null
-    SliceArchive* entrySlice = nullptr;  // the slice it belongs to
-    uint64_t remaining = 0;              // bytes of its size not handed out yet
-    bool empty = false;                  // it has no data bytes, so libzip tests nothing
-    uint32_t crc = 0;                    // its check sum as recorded
+    const unsigned char* const body;  // the archive's bytes, from its first one
+    const Placement place;
+    std::vector<Slice> slices;
+    std::unique_ptr<SliceArchive> opened;  // the one slice open in libzip, or null
+    size_t openedIndex = 0;                // which one it is
+    uint64_t count = 0;                    // entries
+    uint64_t current = 0;                  // the entry positioned on
+    size_t sliceIndex = 0;                 // the slice that holds it
+    std::vector<Span> spans;               // per entry: the bytes its reading may touch
+    std::vector<bool> damaged;             // per entry: its record or local header is not whole
+    zip_file_t* entry = nullptr;           // the open entry (of the open slice), or null
+    uint64_t remaining = 0;                // bytes of its size not handed out yet
+    bool empty = false;                    // it has no data bytes, so libzip tests nothing
+    uint32_t crc = 0;                      // its check sum as recorded
 };
 
 unzFile unzOpenBuffer(const void* buffer, unsigned long size) {
@@ -510,10 +604,8 @@ unzFile unzOpenBuffer(const void* buffer, unsigned long size) {
     Placement place{};
     if (!placeArchive(bytes, size, &place)) return nullptr;
     try {
-        auto archive = std::make_unique<ZipArchive>();
-        if (!archive->open(bytes + place.start, place) || !archive->measureSpans(place.directory)) {
-            return nullptr;
-        }
+        auto archive = std::make_unique<ZipArchive>(bytes + place.start, place);
+        if (!archive->cut() || !archive->measure()) return nullptr;
         return archive.release();
     } catch (const std::bad_alloc&) {
         return nullptr;  // an archive whose directory lists more entries than memory holds
@@ -531,7 +623,7 @@ int unzGoToNextFile(unzFile archive) {
     if (archive == nullptr) return UNZ_PARAMERROR;
     if (archive->current + 1 >= archive->count) return UNZ_END_OF_LIST_OF_FILE;
     ++archive->current;
-    while (archive->indexInSlice() >= archive->currentSlice().records) ++archive->sliceIndex;
+    while (archive->indexInSlice() >= archive->slices[archive->sliceIndex].records) ++archive->sliceIndex;
     return UNZ_OK;
 }
 
@@ -544,8 +636,13 @@ int unzGetCurrentFileInfo(unzFile archive, unz_file_info* info, char* fileName,
         (comment != nullptr && commentBufferSize > 0)) {
         return UNZ_PARAMERROR;
     }
+    SliceArchive* slice = nullptr;
+    try {
+        slice = archive->currentSlice();
+    } catch (const std::bad_alloc&) {
+    }
     zip_stat_t stat;
-    if (zip_stat_index(archive->currentSlice().zip, archive->indexInSlice(), ZIP_FL_ENC_RAW, &stat) != 0 ||
+    if (slice == nullptr || zip_stat_index(slice->zip, archive->indexInSlice(), ZIP_FL_ENC_RAW, &stat) != 0 ||
         (stat.valid & ZIP_STAT_NAME) == 0) {
         return UNZ_BADZIPFILE;
     }
@@ -570,9 +667,14 @@ int unzGetCurrentFileInfo(unzFile archive, unz_file_info* info, char* fileName,
 int unzOpenCurrentFile(unzFile archive) {
     if (archive == nullptr || archive->current >= archive->count) return UNZ_PARAMERROR;
     archive->closeEntry();
-    SliceArchive& slice = archive->currentSlice();
+    SliceArchive* slice = nullptr;
+    try {
+        slice = archive->currentSlice();
+    } catch (const std::bad_alloc&) {
+    }
+    if (slice == nullptr) return UNZ_BADZIPFILE;
     zip_stat_t stat;
-    switch (entryKind(slice.zip, archive->indexInSlice(), &stat)) {
+    switch (entryKind(slice->zip, archive->indexInSlice(), &stat)) {
         case EntryKind::Readable:
             break;
         case EntryKind::Skipped:
@@ -580,13 +682,13 @@ int unzOpenCurrentFile(unzFile archive) {
         case EntryKind::Damaged:
             return UNZ_BADZIPFILE;
     }
-    slice.view.hold(archive->spans[archive->current]);
-    archive->entry = zip_fopen_index(slice.zip, archive->indexInSlice(), 0);
+    if (archive->damaged[archive->current]) return UNZ_BADZIPFILE;
+    slice->view.hold(archive->spans[archive->current]);
+    archive->entry = zip_fopen_index(slice->zip, archive->indexInSlice(), 0);
     if (archive->entry == nullptr) {
-        slice.view.release();
-        return UNZ_BADZIPFILE;  // its local header cannot be read, or its data not begun
+        slice->view.release();
+        return UNZ_BADZIPFILE;  // its data cannot be begun
     }
-    archive->entrySlice = &slice;
     archive->remaining = stat.size;
     archive->empty = stat.comp_size == 0;
     archive->crc = stat.crc;

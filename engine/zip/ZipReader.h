@@ -11,14 +11,19 @@
 //   stand behind other bytes, a self-extracting stub or `cat stub a.zip`, with offsets that count from
 //   its own first byte), where its central directory lies and how many records it holds.
 // - Slices: libzip reads views that start where the archive starts and show it the directory in
-//   slices of at most UNZ_DIRECTORY_SLICE records, each behind an end record made for it. So whatever
-//   the names, opening costs the same, and no other end record than the one that placed the archive
+//   slices of at most UNZ_DIRECTORY_SLICE records and UNZ_DIRECTORY_SLICE_BYTES bytes, each behind an
+//   end record made for it, and only one slice is open in libzip at a time. So whatever the names,
+//   opening costs the same; whatever the records carry, the memory beside the archive's own bytes stays
+//   within what one slice's parse takes; and no other end record than the one that placed the archive
 //   is ever read.
 // - The overlap check: when it opens an archive, the reader opens every entry once as it will be read
 //   and notes which bytes libzip touches for it (its local header, its data for its compressed size).
 //   Entries that share bytes, or reach into the central directory, refuse the whole archive: that is
 //   how archives made to unpack to far more than they hold (many directory records over one entry's
-//   data) are told apart.
+//   data) are told apart. It also checks each such entry's local header in the archive's bytes, where
+//   the entry is read from: an entry whose header does not lie before the central directory or does
+//   not begin with its signature is damaged (libzip tests neither, and opens an entry without data
+//   without reading its header at all).
 // - The guard: while an entry is open, libzip may read only the bytes noted for it. Whatever libzip
 //   does, no read of an entry consumes bytes that the check counted for another.
 //
@@ -40,6 +45,11 @@ constexpr int UNZ_NOTREAD = -106;              // the entry is of a kind the rea
 /// archive of its own: libzip keeps the names it reads in one table whose cost grows with the square
 /// of the names that share a hash, and names can be chosen to share one.
 constexpr uint64_t UNZ_DIRECTORY_SLICE = 256;
+
+/// ... and of at most this many bytes of records (a slice holds at least one record, so one slice may
+/// be longer: a record can run to about 192 KiB). libzip keeps every record of an open archive with
+/// each of its extra fields parsed apart, some tens of bytes for each 4-byte empty field.
+constexpr uint64_t UNZ_DIRECTORY_SLICE_BYTES = 1 << 20;
 
 /// An entry's directory information as the reader takes it, with its real sizes (also those kept
 /// in zip64 fields).
@@ -87,9 +97,12 @@ int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* fileName, uns
                           unsigned long commentBufferSize);
 
 /// Opens the current entry for reading (closing one still open); UNZ_OK on success. An entry stored
-/// with a method other than stored (0) or deflated (8) and an encrypted one (no password is ever
-/// given) give UNZ_NOTREAD: the reader never reads them. One that libzip cannot open (its local header
-/// cannot be read) is damaged: UNZ_BADZIPFILE. Nothing is opened then.
+/// with a method other than stored (0) or deflated (8) and an encrypted one (any scheme, any size: no
+/// password is ever given) give UNZ_NOTREAD: the reader never reads them, and nothing else is asked of
+/// them. Of the others, one is damaged, UNZ_BADZIPFILE, when its directory record lacks its check sum
+/// or sizes, when its local header (at the offset its record gives, a zip64 field's included) does not
+/// lie before the central directory with its 30 fixed bytes or does not begin with the local header
+/// signature, or when libzip cannot open it. Nothing is opened then.
 int unzOpenCurrentFile(unzFile file);
 
 /// Reads up to `length` bytes of the current entry: the count read, 0 at its end, below 0 on error.
