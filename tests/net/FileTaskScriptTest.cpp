@@ -222,6 +222,12 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
         "z.writestr('packed.txt', b'bzip2 ' * 100, zipfile.ZIP_BZIP2)\nadd('good.txt', b'good')",
         "patch(b'PK\\x01\\x02', 8, b'\\x01')\npatch(b'PK\\x03\\x04', 6, b'\\x01')"));
     ASSERT_TRUE(net_test::makeZip(empty, ""));
+    // Entries encrypted with AES-256, of 5 and of 5,000 bytes, beside a plain one.
+    const std::string aes = tmp / "aes.zip";
+    ASSERT_TRUE(
+        net_test::makeHandmadeZip(aes,
+                                  "laid([aes_entry('tiny.txt', b'tiny!'), entry('plain.txt', b'plain'), "
+                                  "aes_entry('big.bin', bytes(range(250)) * 20, True)])"));
     ASSERT_TRUE(net_test::makeHandmadeZip(bomb, net_test::sharedEntryBomb()));
     // A link below the destination folder, planted before the unpacking.
     const std::string planted = tmp / "planted.zip";
@@ -245,6 +251,7 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
         {"a link below the folder", planted, tmp / "dest8", "0,0"},
         {"a damaged entry", damaged, tmp / "dest9", "0,0"},
         {"bzip2 and encrypted entries beside a good one", unread, tmp / "dest10", "1,0"},
+        {"AES entries beside a plain one", aes, tmp / "dest11", "1,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,6 +275,8 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
     EXPECT_EQ(readFile(tmp / "dest9/after.txt"), "a");
     EXPECT_EQ(readFile(tmp / "dest10/good.txt"), "good");
     EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "dest10"), fs::directory_iterator()), 1);
+    EXPECT_EQ(readFile(tmp / "dest11/plain.txt"), "plain");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "dest11"), fs::directory_iterator()), 1);
 
     // Wrong counts and handlers that are not functions: nothing returned, nothing started.
     const std::string args = quoted(good) + ", " + quoted(tmp / "never");
@@ -364,6 +373,12 @@ TEST(UnZipAsync, ArchivesOfCommonToolsUnpackAsPythonReadsThem) {
         "add('a.txt', b'alpha')\nadd('d/', b'')\nadd('d/b.txt', b'beta ' * 100, False)\n";
     const std::string twoEntries =
         "[entry('s.bin', bytes(range(256)) * 40), entry('t.txt', b'text ' * 3000, True)]";
+    const std::string withoutData =
+        "[entry('s.bin', bytes(range(256)) * 40), entry('empty.txt', b''), entry('d/', b''), "
+        "entry('t.txt', b'text ' * 3000, True)]";
+    const std::string emptyAndFolder =
+        "[(i.filename, i.is_dir()) for i in z.infolist() if i.compress_size == 0] == "
+        "[('empty.txt', False), ('d/', True)]";
     const char* noFolders = "not any(i.is_dir() for i in z.infolist())";
     // Names that collide in the string hash of libzip's name table, in slices of the directory.
     const auto hashedNames = [](const std::string& form) {
@@ -434,6 +449,13 @@ TEST(UnZipAsync, ArchivesOfCommonToolsUnpackAsPythonReadsThem) {
          R"(all(r[16:24] == b'\xff' * 8 for r in records))", 0},
         {"the offset in zip64 fields of the records", handmade("laid(" + twoEntries + ", escape='o')"),
          R"(all(r[38:42] == b'\xff' * 4 for r in records))", 0},
+        // Entries without data: an empty file and a folder, besides two with data.
+        {"the offset in zip64 fields of the records, entries without data",
+         handmade("laid(" + withoutData + ", escape='o')"),
+         R"(all(r[38:42] == b'\xff' * 4 for r in records) and )" + emptyAndFolder, 0},
+        {"every field in zip64 fields of the records, entries without data",
+         handmade("laid(" + withoutData + ", escape='uco')"),
+         R"(all(r[16:24] + r[38:42] == b'\xff' * 12 for r in records) and )" + emptyAndFolder, 0},
         {"zip64 fields followed by another extra field",
          handmade("laid(" + twoEntries + R"(, escape='uco', more=b'UT\x05\x00\x01\x00\x00\x00\x00'))"),
          R"(all(r[16:24] + r[38:42] == b'\xff' * 12 and b'UT\x05\x00\x01\0\0\0\0' in r for r in records))",

@@ -13,7 +13,8 @@ namespace net_test {
 
 /// Runs python3 with `statements` after "import zipfile, sys; z = zipfile.ZipFile(sys.argv[1], 'w')"
 /// and closes the archive afterwards; helpers in scope: add(name, data, deflate=True),
-/// patch(path, find, offset, bytes) (rewrites bytes of the closed archive after the first `find`) and
+/// patch(find, offset, bytes, nth=0) (rewrites bytes of the closed archive after the `nth` occurrence of
+/// `find`, 0 the first; fails when there is none) and
 /// relocate(record, place) (the closed archive's directory record number `record`, 0 first, then says
 /// that its entry's local header stands at `place`, a function of the archive's length).
 /// Answers whether python3 succeeded.
@@ -26,9 +27,12 @@ def add(name, data, deflate=True):
     info = zipfile.ZipInfo(name)
     info.compress_type = zipfile.ZIP_DEFLATED if deflate else zipfile.ZIP_STORED
     z.writestr(info, data)
-def patch(find, offset, data):
+def patch(find, offset, data, nth=0):
     raw = bytearray(open(sys.argv[1], 'rb').read())
-    at = raw.find(find)
+    at = -1
+    for _ in range(nth + 1):
+        at = raw.find(find, at + 1)
+    assert at >= 0, find
     raw[at + offset:at + offset + len(data)] = data
     open(sys.argv[1], 'wb').write(bytes(raw))
 def relocate(record, place):

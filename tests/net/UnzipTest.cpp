@@ -163,6 +163,15 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "patch(b'PK\\x01\\x02', 8, b'\\x01')\npatch(b'PK\\x03\\x04', 6, b'\\x01')",
          true,
          {{"secret.txt", kAbsent}, {"plain.txt", "plain"}}},
+        // As 7-Zip encrypts them with AES-256 (see aes_entry): skipped like other encrypted entries, the
+        // small one too, although libzip keeps no check sum of an AE-2 entry under 20 bytes.
+        {"WinZip AES entries are skipped, small ones too",
+         "",
+         std::string(net_test::kZipRecords) +
+             "write(laid([aes_entry('tiny.txt', b'tiny!'), entry('plain.txt', b'plain ' * 20, True), "
+             "aes_entry('big.bin', bytes(range(250)) * 20, True)]))",
+         true,
+         {{"tiny.txt", kAbsent}, {"plain.txt", repeated("plain ", 20)}, {"big.bin", kAbsent}}},
         // As zip -D, python's writestr and many build tools write them: no folder entries.
         {"a file's missing folders are made",
          "add('first.txt', b'1')\nadd('nofolder/deeper/x.txt', b'x')\nadd('later.txt', b'2')",
@@ -258,6 +267,32 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "relocate(1, lambda size: size + 1000)\nrelocate(2, lambda size: 0x7fffff00)",
          false,
          {{"first.txt", "1"}, {"past.txt", kAbsent}, {"far.txt", kAbsent}, {"last.txt", "2"}}},
+        // The second local header begins "PK\3\5": unzip -t and python's zipfile refuse that entry.
+        {"a local header without its signature is damaged",
+         "add('a.txt', b'alpha')\nadd('b.txt', b'beta')\nadd('c.txt', b'gamma')",
+         "patch(b'PK\\x03\\x04', 3, b'\\x05', 1)",
+         false,
+         {{"a.txt", "alpha"}, {"b.txt", kAbsent}, {"c.txt", "gamma"}}},
+        // An entry without data has a local header all the same, which must be there and whole.
+        {"an empty entry whose local header lies far past the end is damaged",
+         "add('a.txt', b'alpha')\nadd('empty.txt', b'', False)\nadd('c.txt', b'gamma')",
+         "relocate(1, lambda size: 0x7fffff00)",
+         false,
+         {{"a.txt", "alpha"}, {"empty.txt", kAbsent}, {"c.txt", "gamma"}}},
+        {"an empty entry whose local header lacks its signature is damaged",
+         "add('a.txt', b'alpha')\nadd('empty.txt', b'', False)\nadd('c.txt', b'gamma')",
+         "patch(b'PK\\x03\\x04', 3, b'\\x05', 1)",
+         false,
+         {{"a.txt", "alpha"}, {"empty.txt", kAbsent}, {"c.txt", "gamma"}}},
+        // Its header is cut after 20 bytes, right before the central directory.
+        {"an empty entry whose local header runs into the central directory is damaged",
+         "",
+         std::string(net_test::kZipRecords) +
+             "a, e, c = entry('a.txt', b'alpha'), entry('empty.txt', b''), entry('c.txt', b'gamma')\n"
+             "write(archive([a[0], c[0], e[0][:20]], [record(a[1], 0), record(e[1], len(a[0]) + len(c[0])), "
+             "record(c[1], len(a[0]))]))",
+         false,
+         {{"a.txt", "alpha"}, {"empty.txt", kAbsent}, {"c.txt", "gamma"}}},
         // As libzip reads end records: an archive on several disks, or one whose count of records on this
         // disk differs from its count of all records, is refused whole.
         {"an end record on another disk",
