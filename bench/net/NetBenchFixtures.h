@@ -1,8 +1,9 @@
 #pragma once
 
 // What the transfer and unpacking benchmarks share: the 50 MB mixed archive, the 70,000-file archive,
-// the archives of names that collide in libzip's name table, the 100 MB file behind the loopback HTTP
-// server, and the program's script host with its bridge, pumped frame by frame.
+// the archives of names that collide in libzip's name table, the archive of 1,000,000 empty entries, the
+// 20 MB archives of a directory of empty extra fields and of ordinary entries, the 100 MB file behind the
+// loopback HTTP server, and the program's script host with its bridge, pumped frame by frame.
 
 #include <chrono>
 #include <cstdio>
@@ -91,6 +92,40 @@ inline std::string hashedNameArchive(const std::string& form) {
                                                      "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
                                                      "for name in hashed_names(65535, '" +
                                                      form + "'):\n    z.writestr(name, b'')\nz.close()\n");
+}
+
+/// An archive of 1,000,000 empty entries with short names (zip64), made on first use by python3's
+/// zipfile: about 85 MB of headers, 50 MB of them directory, over no data at all.
+inline const std::string& emptyEntryArchive() {
+    static const std::string path = makeArchive("empty.zip", R"(import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], 'w')
+for i in range(1000000):
+    z.writestr('%x' % i, b'')
+z.close()
+)");
+    return path;
+}
+
+/// About 20 MB, nearly all directory: 300 one-byte entries whose directory records each carry 16,383
+/// empty extra fields (net_test::emptyExtraFieldArchive), made on first use.
+inline const std::string& extraFieldArchive() {
+    static const std::string path =
+        makeArchive("extra-fields.zip", "import sys\n" + std::string(net_test::kZipRecords) + "write(" +
+                                            net_test::emptyExtraFieldArchive(300) + ")\n");
+    return path;
+}
+
+/// An ordinary archive of about the same size as extraFieldArchive, made on first use by python3's
+/// zipfile: 300 stored entries of 64 KiB of random bytes.
+inline const std::string& ordinaryArchive() {
+    static const std::string path = makeArchive("ordinary.zip", R"(import random, sys, zipfile
+random.seed(17)
+z = zipfile.ZipFile(sys.argv[1], 'w')
+for i in range(300):
+    z.writestr('f%05d.bin' % i, random.randbytes(65536), zipfile.ZIP_STORED)
+z.close()
+)");
+    return path;
 }
 
 /// The loopback HTTP server, serving a 100 MB file of random bytes as /files/big.bin.

@@ -3,9 +3,11 @@
 #                        nested JSON texts; CalendarTime.h: pinned local times; OpensslReference.h:
 #                        OpenSSL's MD5 and AES-128 as references (its user links OpenSSL::Crypto);
 #                        RestrictedChild.h: test steps in a child process as nobody or without free file
-#                        descriptors (POSIX) (all header-only)
+#                        descriptors (POSIX); UnzipPeakRun.h: runs velmora-unzip-peak and reads its
+#                        line (POSIX) (all header-only)
 #   velmora_script_host  the process's one Lua state started as the program starts it, plus Lua helpers
 #   velmora_qr_decode    QrDecode.h: QR Code reading with zbar
+#   velmora-unzip-peak   a program: one unpacking and the peak memory it took (UnzipPeak.cpp)
 # Included by this folder's CMakeLists.txt, and by benchmark and fuzz folders for builds without the
 # tests; the first include defines the targets.
 if(NOT TARGET velmora_test_files)
@@ -33,4 +35,11 @@ if(NOT TARGET velmora_http_server AND TARGET velmora_classes)
   target_include_directories(velmora_http_server PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(velmora_http_server
     PRIVATE VELMORA_HTTP_TEST_SERVER="${CMAKE_CURRENT_LIST_DIR}/http_test_server.py")
+endif()
+
+# velmora-unzip-peak ARCHIVE DEST: one unpacking in a process of its own, printing the memory it took, for
+# the tests and benchmarks that hold the unpacking's memory to the archive's size (UnzipPeak.cpp).
+if(NOT TARGET velmora-unzip-peak AND TARGET velmora_classes)
+  add_executable(velmora-unzip-peak ${CMAKE_CURRENT_LIST_DIR}/UnzipPeak.cpp)
+  target_link_libraries(velmora-unzip-peak PRIVATE velmora_classes)
 endif()

@@ -1,0 +1,123 @@
+#pragma once
+
+// Runs velmora-unzip-peak (UnzipPeak.cpp) as a child process and reads its line: the memory one
+// unpacking takes, in a process of its own, for the tests and benchmarks that hold it to the archive's
+// size. Header-only, POSIX only.
+//
+// The child inherits this process's environment, with ASAN_OPTIONS extended by quarantine_size_mb=0:
+// AddressSanitizer otherwise keeps freed blocks in a quarantine of up to 256 MB, which would count as
+// memory the unpacking holds. Every wait is bounded: a child still running at the deadline is killed.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace test_support {
+
+/// What one run of velmora-unzip-peak reported.
+struct UnzipPeak {
+    bool ran = false;    // it exited with code 0 before the deadline and printed its line
+    int result = -1;     // unzipArchiveToFolder's answer: 1 or 0
+    long startKb = -1;   // resident memory just before the unpacking
+    long peakKb = -1;    // the high-water mark right after it
+    std::string output;  // what it wrote to its standard output and error
+
+    /// The most the unpacking added to the process's memory, in bytes.
+    long long grownBytes() const { return (peakKb - startKb) * 1024LL; }
+};
+
+/// Runs the program `helper` (velmora-unzip-peak's path) on `archive` and `dest`, waiting at most
+/// `seconds`.
+inline UnzipPeak measureUnzipPeak(const std::string& helper, const std::string& archive,
+                                  const std::string& dest, double seconds) {
+    UnzipPeak peak;
+    std::vector<std::string> texts;
+    bool extended = false;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string text = *entry;
+        if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
+            text +=
+                text.size() > sizeof "ASAN_OPTIONS=" - 1 ? ":quarantine_size_mb=0" : "quarantine_size_mb=0";
+            extended = true;
+        }
+        texts.push_back(text);
+    }
+    if (!extended) texts.push_back("ASAN_OPTIONS=quarantine_size_mb=0");
+    std::vector<char*> envp;
+    for (std::string& text : texts) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::string program = helper, zip = archive, folder = dest;
+    std::vector<char*> argv = {program.data(), zip.data(), folder.data(), nullptr};
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        peak.output = "cannot make a pipe";
+        return peak;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        peak.output = "cannot start " + helper;
+        return peak;
+    }
+
+    // Its output until it closes its end, then its exit; both within the deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto millisecondsLeft = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    };
+    bool open = true;
+    for (int round = 0; open && round < 1000000 && millisecondsLeft() > 0; ++round) {
+        pollfd ready{fds[0], POLLIN, 0};
+        if (::poll(&ready, 1, millisecondsLeft()) <= 0) continue;
+        char chunk[4096];
+        const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+        if (n > 0) {
+            peak.output.append(chunk, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            open = false;
+        }
+    }
+    ::close(fds[0]);
+    int status = 0;
+    pid_t reaped = 0;
+    for (int round = 0; round < 100000 && millisecondsLeft() > 0; ++round) {
+        reaped = ::waitpid(pid, &status, WNOHANG);
+        if (reaped != 0 && !(reaped < 0 && errno == EINTR)) break;
+        ::poll(nullptr, 0, 2);
+    }
+    if (reaped != pid) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        peak.output += "\n(killed at the deadline of " + std::to_string(seconds) + " s)";
+        return peak;
+    }
+    const size_t line = peak.output.find("result=");
+    peak.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0 && line != std::string::npos &&
+               std::sscanf(peak.output.c_str() + line, "result=%d start_kb=%ld peak_kb=%ld", &peak.result,
+                           &peak.startKb, &peak.peakKb) == 3;
+    return peak;
+}
+
+}  // namespace test_support
