@@ -87,12 +87,25 @@ FileUtils::ReadStatus readWholeFile(const std::string& path, unsigned char** byt
     size_t used = 0;
     for (;;) {
         if (used == capacity) {
+            // The buffer is full: a small read tells whether the file ends here, so that a file of the
+            // size it reported is never given a buffer twice its size.
+            unsigned char probe[4096];
+            const ssize_t more = ::read(fd, probe, sizeof probe);
+            if (more < 0) {
+                if (errno == EINTR) continue;
+                return fail(buffer, errno);
+            }
+            if (more == 0) break;
             // A file that grows while it is read is taken up to the largest size a caller can hold.
             if (capacity > kMaxFileSize / 2) return fail(buffer, EFBIG);
-            auto* grown = static_cast<unsigned char*>(std::realloc(buffer, capacity * 2));
+            const size_t larger = capacity + std::max(capacity, sizeof probe);
+            auto* grown = static_cast<unsigned char*>(std::realloc(buffer, larger));
             if (grown == nullptr) return fail(buffer, ENOMEM);
             buffer = grown;
-            capacity *= 2;
+            capacity = larger;
+            std::memcpy(buffer + used, probe, static_cast<size_t>(more));
+            used += static_cast<size_t>(more);
+            continue;
         }
         const ssize_t n = ::read(fd, buffer + used, capacity - used);
         if (n < 0) {

@@ -181,6 +181,16 @@ TEST_F(FileUtilsTest, WholeFileReadsAndWrites) {
     EXPECT_EQ(size, 0);
     EXPECT_EQ(fu->getFileData(at("missing"), "rb", &size), nullptr);
     EXPECT_TRUE(fu->getDataFromFile(at("missing")).isNull());
+    // A file that reports no size, as /proc's do, is read whole, also past the first buffer: every line
+    // of the process's memory map is whole.
+    const std::string maps = fu->getStringFromFile("/proc/self/maps");
+    EXPECT_GT(maps.size(), 4096u);
+    EXPECT_EQ(maps.back(), '\n');
+    for (size_t at = 0; at < maps.size(); at = maps.find('\n', at) + 1) {
+        unsigned long from = 0, to = 0;
+        EXPECT_EQ(std::sscanf(maps.c_str() + at, "%lx-%lx ", &from, &to), 2) << maps.substr(at, 80);
+        EXPECT_LT(from, to);
+    }
     EXPECT_EQ(fu->getStringFromFile(at("missing")), "");
     ASSERT_TRUE(fu->createDirectory(at("dir")));
     EXPECT_TRUE(fu->getDataFromFile(at("dir")).isNull());
