@@ -146,10 +146,10 @@ struct Slice {
 
 // Cuts the directory into slices of at most kSliceRecords records and kSliceBytes bytes (a record is
 // never longer than about 192 KiB, so every slice holds one), stepping over each record by the lengths
-// it gives, as libzip does when it reads it. The last slice runs to the directory's end. False when
-// the records the end record counts do not fit in the directory. libzip then reads each slice and
-// holds it to its size and count, so a record that is not what the step took it for refuses the
-// archive.
+// it gives, as libzip does when it reads it. False when the records the end record counts do not fill
+// the directory exactly, which libzip refuses too: so no slice holds bytes beyond its records, and
+// libzip never reads more than one slice's bytes at once. libzip then reads each slice and holds it to
+// its size and count, so a record that is not what the step took it for refuses the archive.
 bool sliceDirectory(const unsigned char* body, const Placement& place, std::vector<Slice>* slices) {
     const unsigned char* directory = body + place.directory;
     uint64_t at = 0;
@@ -166,7 +166,7 @@ bool sliceDirectory(const unsigned char* body, const Placement& place, std::vect
         at += length;
         ++slice.records;
     }
-    if (at > place.directorySize) return false;
+    if (at != place.directorySize) return false;
     slice.size = place.directory + place.directorySize - slice.offset;
     slices->push_back(slice);
     return true;

@@ -46,9 +46,9 @@ constexpr int UNZ_NOTREAD = -106;              // the entry is of a kind the rea
 /// of the names that share a hash, and names can be chosen to share one.
 constexpr uint64_t UNZ_DIRECTORY_SLICE = 256;
 
-/// ... and of at most this many bytes of records (a slice holds at least one record, so one slice may
-/// be longer: a record can run to about 192 KiB). libzip keeps every record of an open archive with
-/// each of its extra fields parsed apart, some tens of bytes for each 4-byte empty field.
+/// A slice also holds at most this many bytes of records, or its one record when that is longer (a
+/// record can run to about 192 KiB): libzip keeps every record of an open archive with each of its
+/// extra fields parsed apart, some tens of bytes for each 4-byte empty field.
 constexpr uint64_t UNZ_DIRECTORY_SLICE_BYTES = 1 << 20;
 
 /// An entry's directory information as the reader takes it, with its real sizes (also those kept

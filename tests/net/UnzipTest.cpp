@@ -320,6 +320,15 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "patch(b'PK\\x01\\x02', 0, b'XXXX')",
          false,
          {{"a.txt", kAbsent}}},
+        // Ten bytes between the last record and the end record, which counts them in the directory.
+        {"a central directory longer than its records",
+         "add('a.txt', b'a')\nadd('b.txt', b'b')",
+         "import struct\nraw = open(sys.argv[1], 'rb').read()\nend = list(struct.unpack('<IHHHHIIH', "
+         "raw[-22:]))\n"
+         "end[5] += 10\nopen(sys.argv[1], 'wb').write(raw[:-22] + bytes(10) + struct.pack('<IHHHHIIH', "
+         "*end))",
+         false,
+         {{"a.txt", kAbsent}}},
         {"a truncated archive",
          "add('a.txt', b'a' * 5000)",
          "raw = open(sys.argv[1], 'rb').read()\nopen(sys.argv[1], 'wb').write(raw[:len(raw) // 2])",
