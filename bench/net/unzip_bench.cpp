@@ -1,6 +1,7 @@
 // Unpacking with unzipArchiveToFolder against `unzip -o -q` of the same archive into another folder,
-// in the same run, for three archives: 50 MB of mixed entries, 70,000 small files in a zip64 archive
-// with a comment, and 1,000,000 empty entries (target for each: at most 1.0 times the unzip command).
+// in the same run, for four archives: 50 MB of mixed entries, 70,000 small files in a zip64 archive
+// with a comment, 65,535 empty entries and 1,000,000 empty entries (target for each: at most 1.0 times
+// the unzip command).
 // And unpacking archives of 65,535 empty entries whose names collide in libzip's name table (one hash,
 // or one hash in its low 17 bits) against the same archive with ordinary names (target: at most 1.5
 // times).
@@ -92,10 +93,12 @@ int main(int argc, char** argv) {
     // Made before anything is timed.
     const std::string mixed = net_bench::mixedArchive();
     const std::string many = net_bench::manyEntryArchive();
+    const std::string plainNames = net_bench::hashedNameArchive("plain");
     const std::string scratch = net_bench::scratch().path();
     bench_support::RatioReporter reporter("UnzipCommand", "UnzipArchive", "vs_unzip");
     for (const auto& [label, zip] : {std::pair<std::string, std::string>{"mixed_50MB", mixed},
-                                     std::pair<std::string, std::string>{"files_70000", many}}) {
+                                     std::pair<std::string, std::string>{"files_70000", many},
+                                     std::pair<std::string, std::string>{"empty_65535", plainNames}}) {
         benchmark::RegisterBenchmark(("BM_UnzipCommand/" + label).c_str(), unzipCommand, zip,
                                      scratch + "/by-command-" + label)
             ->Unit(benchmark::kMillisecond)
@@ -127,7 +130,8 @@ int main(int argc, char** argv) {
     reporter.addRatio("UnzipPlainNames", "UnzipHashedNames", "vs_plain_names");
     for (const std::string form : {"plain", "equal", "low17"}) {
         const std::string label = (form == "plain" ? "BM_UnzipPlainNames/" : "BM_UnzipHashedNames/") + form;
-        benchmark::RegisterBenchmark(label.c_str(), unzipArchive, net_bench::hashedNameArchive(form),
+        benchmark::RegisterBenchmark(label.c_str(), unzipArchive,
+                                     form == "plain" ? plainNames : net_bench::hashedNameArchive(form),
                                      scratch + "/names-" + form)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(3)

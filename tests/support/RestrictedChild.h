@@ -96,6 +96,41 @@ inline bool restrict(Restriction restriction, uid_t uid, gid_t gid) {
 
 }  // namespace restricted_child_detail
 
+/// Collects what the child `pid` writes into the pipe end `readFd` (closed afterwards) until the child
+/// closes its end, then reaps it, both within `seconds` of the call: a child still running then is
+/// killed. True, with its wait status in `status`, when it ended by itself in time.
+inline bool awaitChild(pid_t pid, int readFd, double seconds, std::string* output, int* status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto millisecondsLeft = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    };
+    bool open = true;
+    for (int round = 0; open && round < 1000000 && millisecondsLeft() > 0; ++round) {
+        pollfd ready{readFd, POLLIN, 0};
+        if (::poll(&ready, 1, millisecondsLeft()) <= 0) continue;
+        char chunk[4096];
+        const ssize_t n = ::read(readFd, chunk, sizeof chunk);
+        if (n > 0) {
+            output->append(chunk, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            open = false;
+        }
+    }
+    ::close(readFd);
+    pid_t reaped = 0;
+    for (int round = 0; round < 1000000 && millisecondsLeft() > 0; ++round) {
+        reaped = ::waitpid(pid, status, WNOHANG);
+        if (reaped != 0 && !(reaped < 0 && errno == EINTR)) break;
+        ::usleep(1000);
+    }
+    if (reaped == pid) return true;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, status, 0);
+    return false;
+}
+
 /// Runs `body` in a forked child under `restriction`; the child's exit code is body's answer (0 to 255).
 /// `prepare`, when given, runs in the child before the restriction is put in place: the sanitizers check
 /// memory through a pipe the first time they meet a type (a new kind of thread, for instance), which a
@@ -136,38 +171,8 @@ inline ChildOutcome runRestricted(Restriction restriction, const std::function<i
     }
     ::close(fds[1]);
 
-    // Collect the output until the child closes its end, then reap it; both within the deadline.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    auto millisecondsLeft = [&] {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-    };
-    bool open = true;
-    while (open && millisecondsLeft() > 0) {
-        pollfd ready{fds[0], POLLIN, 0};
-        if (::poll(&ready, 1, millisecondsLeft()) <= 0) continue;
-        char chunk[4096];
-        const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
-        if (n > 0) {
-            outcome.output.append(chunk, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            open = false;
-        }
-    }
-    ::close(fds[0]);
     int status = 0;
-    pid_t reaped = 0;
-    while (millisecondsLeft() > 0) {
-        reaped = ::waitpid(pid, &status, WNOHANG);
-        if (reaped != 0 && !(reaped < 0 && errno == EINTR)) break;
-        ::usleep(1000);
-    }
-    if (reaped != pid) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        return outcome;
-    }
+    if (!awaitChild(pid, fds[0], seconds, &outcome.output, &status)) return outcome;
     outcome.exited = WIFEXITED(status);
     if (outcome.exited) outcome.code = WEXITSTATUS(status);
     return outcome;

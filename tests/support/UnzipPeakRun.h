@@ -9,17 +9,15 @@
 // memory the unpacking holds. Every wait is bounded: a child still running at the deadline is killed.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "RestrictedChild.h"
 
 extern char** environ;
 
@@ -80,36 +78,8 @@ inline UnzipPeak measureUnzipPeak(const std::string& helper, const std::string& 
         return peak;
     }
 
-    // Its output until it closes its end, then its exit; both within the deadline.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    auto millisecondsLeft = [&] {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-    };
-    bool open = true;
-    for (int round = 0; open && round < 1000000 && millisecondsLeft() > 0; ++round) {
-        pollfd ready{fds[0], POLLIN, 0};
-        if (::poll(&ready, 1, millisecondsLeft()) <= 0) continue;
-        char chunk[4096];
-        const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
-        if (n > 0) {
-            peak.output.append(chunk, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            open = false;
-        }
-    }
-    ::close(fds[0]);
     int status = 0;
-    pid_t reaped = 0;
-    for (int round = 0; round < 100000 && millisecondsLeft() > 0; ++round) {
-        reaped = ::waitpid(pid, &status, WNOHANG);
-        if (reaped != 0 && !(reaped < 0 && errno == EINTR)) break;
-        ::poll(nullptr, 0, 2);
-    }
-    if (reaped != pid) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
+    if (!awaitChild(pid, fds[0], seconds, &peak.output, &status)) {
         peak.output += "\n(killed at the deadline of " + std::to_string(seconds) + " s)";
         return peak;
     }
