@@ -38,9 +38,11 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// or one of its folders cannot be created (a file stands where a folder must be, no permission, a
 /// full disk: unpacking stops there), and, while the unpacking goes on with the next entry,
 /// when an entry's information cannot be read, its name is refused, its path meets a symbolic link, it
-/// is damaged (its local header cannot be read: placed past the archive's end, say), or its data reads
-/// short, fails or does not match its check sum. Entries stored with a method other than stored or
-/// deflated, and encrypted ones, are skipped without changing the result. Files written before a
+/// is damaged (its local header, at the offset its directory record gives, does not lie whole before the
+/// central directory or lacks its signature: placed past the archive's end, say; entries without data
+/// are checked too), or its data reads short, fails or does not match its check sum. Entries stored
+/// with a method other than stored or deflated, and encrypted ones of any size and scheme, are skipped
+/// without changing the result. Files written before a
 /// failure stay; no file grows past its entry's declared size.
 ///
 /// Nothing lands outside the destination folder. Refused names: absolute names ("/x", "\x", "C:x"),

@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -45,6 +46,27 @@ void unzipArchive(benchmark::State& state, const std::string& zip, const std::st
         if (!cocos2d::unzipArchiveToFolder(zip, dest)) {
             state.SkipWithError("unpacking failed");
             break;
+        }
+    }
+}
+
+// Registers the unzip command's row and then the program's on the archive that `archive` gives (made,
+// when it is first asked for, before either row is timed), named by `label`: the pair whose ratio is
+// "vs_unzip". Rows that take minutes run `once`, the others for at least 3 seconds.
+void againstUnzip(const std::string& label, bool once, const std::function<std::string()>& archive) {
+    for (const bool command : {true, false}) {
+        const std::string dest = net_bench::scratch() / ((command ? "by-command-" : "by-program-") + label);
+        benchmark::internal::Benchmark* row = benchmark::RegisterBenchmark(
+            ((command ? "BM_UnzipCommand/" : "BM_UnzipArchive/") + label).c_str(),
+            [archive, dest, command](benchmark::State& state) {
+                const std::string zip = archive();
+                command ? unzipCommand(state, zip, dest) : unzipArchive(state, zip, dest);
+            });
+        row->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (once) {
+            row->Iterations(1);
+        } else {
+            row->MinTime(3);
         }
     }
 }
@@ -96,37 +118,10 @@ int main(int argc, char** argv) {
     const std::string plainNames = net_bench::hashedNameArchive("plain");
     const std::string scratch = net_bench::scratch().path();
     bench_support::RatioReporter reporter("UnzipCommand", "UnzipArchive", "vs_unzip");
-    for (const auto& [label, zip] : {std::pair<std::string, std::string>{"mixed_50MB", mixed},
-                                     std::pair<std::string, std::string>{"files_70000", many},
-                                     std::pair<std::string, std::string>{"empty_65535", plainNames}}) {
-        benchmark::RegisterBenchmark(("BM_UnzipCommand/" + label).c_str(), unzipCommand, zip,
-                                     scratch + "/by-command-" + label)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(3)
-            ->UseRealTime();
-        benchmark::RegisterBenchmark(("BM_UnzipArchive/" + label).c_str(), unzipArchive, zip,
-                                     scratch + "/by-program-" + label)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(3)
-            ->UseRealTime();
-    }
-    // Made by the first of the two rows, before it is timed.
-    benchmark::RegisterBenchmark("BM_UnzipCommand/empty_1000000",
-                                 [scratch](benchmark::State& state) {
-                                     unzipCommand(state, net_bench::emptyEntryArchive(),
-                                                  scratch + "/by-command-empty");
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("BM_UnzipArchive/empty_1000000",
-                                 [scratch](benchmark::State& state) {
-                                     unzipArchive(state, net_bench::emptyEntryArchive(),
-                                                  scratch + "/by-program-empty");
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1)
-        ->UseRealTime();
+    againstUnzip("mixed_50MB", false, [mixed] { return mixed; });
+    againstUnzip("files_70000", false, [many] { return many; });
+    againstUnzip("empty_65535", false, [plainNames] { return plainNames; });
+    againstUnzip("empty_1000000", true, net_bench::emptyEntryArchive);
     reporter.addRatio("UnzipPlainNames", "UnzipHashedNames", "vs_plain_names");
     for (const std::string form : {"plain", "equal", "low17"}) {
         const std::string label = (form == "plain" ? "BM_UnzipPlainNames/" : "BM_UnzipHashedNames/") + form;

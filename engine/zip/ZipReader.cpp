@@ -490,15 +490,19 @@ struct ZipArchive {
     }
 
     /// Slice `index`, open in libzip: the one open already, else opened in its place. Null when libzip
-    /// cannot read it as an archive of its records.
+    /// cannot read it as an archive of its records, or there is no memory for it.
     SliceArchive* slice(size_t index) {
         if (opened != nullptr && openedIndex == index) return opened.get();
         closeEntry();
         opened.reset();
-        auto next =
-            std::make_unique<SliceArchive>(body, place.directory + place.directorySize, slices[index]);
-        if (!next->open()) return nullptr;
-        opened = std::move(next);
+        try {
+            auto next =
+                std::make_unique<SliceArchive>(body, place.directory + place.directorySize, slices[index]);
+            if (!next->open()) return nullptr;
+            opened = std::move(next);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
         openedIndex = index;
         return opened.get();
     }
@@ -636,11 +640,7 @@ int unzGetCurrentFileInfo(unzFile archive, unz_file_info* info, char* fileName,
         (comment != nullptr && commentBufferSize > 0)) {
         return UNZ_PARAMERROR;
     }
-    SliceArchive* slice = nullptr;
-    try {
-        slice = archive->currentSlice();
-    } catch (const std::bad_alloc&) {
-    }
+    SliceArchive* slice = archive->currentSlice();
     zip_stat_t stat;
     if (slice == nullptr || zip_stat_index(slice->zip, archive->indexInSlice(), ZIP_FL_ENC_RAW, &stat) != 0 ||
         (stat.valid & ZIP_STAT_NAME) == 0) {
@@ -667,11 +667,7 @@ int unzGetCurrentFileInfo(unzFile archive, unz_file_info* info, char* fileName,
 int unzOpenCurrentFile(unzFile archive) {
     if (archive == nullptr || archive->current >= archive->count) return UNZ_PARAMERROR;
     archive->closeEntry();
-    SliceArchive* slice = nullptr;
-    try {
-        slice = archive->currentSlice();
-    } catch (const std::bad_alloc&) {
-    }
+    SliceArchive* slice = archive->currentSlice();
     if (slice == nullptr) return UNZ_BADZIPFILE;
     zip_stat_t stat;
     switch (entryKind(slice->zip, archive->indexInSlice(), &stat)) {
