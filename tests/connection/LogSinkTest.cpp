@@ -49,6 +49,13 @@ TEST(LogSink, ASinkSwappedOutWhileConnectionsEndIsNoLongerInUseAndCanBeDeleted) 
     for (int round = 0; round < kRounds; ++round) {
         auto sink = std::make_unique<WatchedSink>();
         service->SetLog(sink.get());
+        // A failed assertion below leaves the round early: the service must be off the sink before
+        // the sink is deleted, or its workers go on writing into freed memory.
+        struct SinkRelease {
+            IQuorlink* service;
+            Recorder* recorder;
+            ~SinkRelease() { service->SetLog(recorder); }
+        } release{service, &recorder};
         std::vector<ISocketServer*> batch;
         for (int i = 0; i < kPerRound; ++i) {
             ISocketServer* connection = connections.create(6000 + round * kPerRound + i);
