@@ -11,6 +11,7 @@ packages=(
   libzbar-dev libqrencode-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix wine wine64
   zip unzip curl openssl ca-certificates
+  faketime  # steps the wall clock of a live connection in the timer tests
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -91,10 +91,10 @@ ISocketServer* CQuorlink::CreateSocket(int32_t serverId) {
 }
 
 void CQuorlink::DispatchMessages(IMessageRespon* respon, int32_t count) {
-    do {
-        dispatchOnePass(respon);
-        --count;
-    } while (count > 0);
+    // A count below 1 asks for one pass. Worked out before the loop, so no count (INT32_MIN
+    // included) can wrap into billions of passes.
+    const int32_t passes = count >= 1 ? count : 1;
+    for (int32_t pass = 0; pass < passes; ++pass) dispatchOnePass(respon);
 }
 
 void CQuorlink::dispatchOnePass(IMessageRespon* respon) {

@@ -1,9 +1,9 @@
 // The connection workers' clock and pause.
 //
-// currentTimeMs reads the local date and time to the millisecond and converts it to seconds since
-// 1970 with the C run time's local-time conversion (daylight saving left to the run time), as a
-// signed 32-bit seconds value, times 1000, plus the milliseconds. Both worker timers (heartbeat
-// and receive timeout) use it, so a change of the system clock moves them.
+// currentTimeMs reads a monotonic clock in milliseconds from an arbitrary starting point: only
+// differences between two readings mean anything. Both worker timers (heartbeat and receive
+// timeout) use it, so a step of the wall clock (the end of daylight-saving time, an NTP step, a
+// user setting the clock) moves neither of them, and the count does not wrap in 2038.
 //
 // Tests can replace the time source (setTimeSourceForTests) to drive the 15-second heartbeat and
 // the receive timeout without waiting; nothing else calls it. Any thread may call everything here.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -80,12 +82,29 @@ TEST_F(ServiceQueue, CountsBelowOneRunOnePassAndNRunN) {
         int32_t count;
         size_t delivered;
     };
-    for (const Case& c : {Case{0, 1}, Case{-5, 1}, Case{1, 1}, Case{3, 3}, Case{7, 5}}) {
+    const Case cases[] = {{INT32_MIN, 1}, {-5, 1}, {-1, 1}, {0, 1}, {1, 1}, {3, 3}, {7, 5}};
+    // A dispatch that hands out more than it should is stopped at the first extra message, so a
+    // count that runs away cannot hold the test for billions of passes.
+    struct TooMany {};
+    for (const Case& c : cases) {
         owner.deliveries.clear();
+        owner.onReceive = [&](CMessage*) {
+            if (owner.deliveries.size() > c.delivered) throw TooMany{};
+        };
         post(5);
-        service.DispatchMessages(&owner, c.count);
+        const auto start = std::chrono::steady_clock::now();
+        bool stopped = false;
+        try {
+            service.DispatchMessages(&owner, c.count);
+        } catch (const TooMany&) {
+            stopped = true;
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(stopped) << "count " << c.count << " handed out more than " << c.delivered;
         ASSERT_EQ(owner.deliveries.size(), c.delivered) << "count " << c.count;
         for (size_t i = 0; i < c.delivered; ++i) EXPECT_EQ(owner.deliveries[i].mainCmd, i) << "oldest first";
+        EXPECT_LT(took, std::chrono::seconds(1)) << "count " << c.count << " did not return at once";
+        owner.onReceive = nullptr;
         service.DispatchMessages(nullptr, 10);  // drop the rest
     }
 }

@@ -10,12 +10,16 @@
 //
 // As the user nobody, the child reaches only what nobody may reach: a temporary folder is made 0700, so a
 // test gives it (and what the child must change inside it) wider modes first.
+//
+// It also starts helper programs with an environment of the test's choosing (spawnChild), and awaits
+// every child, forked or started, within a deadline (awaitChild).
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +30,9 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace test_support {
 
@@ -129,6 +136,70 @@ inline bool awaitChild(pid_t pid, int readFd, double seconds, std::string* outpu
     ::kill(pid, SIGKILL);
     ::waitpid(pid, status, 0);
     return false;
+}
+
+/// A program started by spawnChild: its process id and the read end of the pipe that carries its
+/// standard output and error (for awaitChild).
+struct SpawnedChild {
+    pid_t pid = -1;
+    int output = -1;
+};
+
+/// This process's environment with `entries` ("NAME=value") put in. A sanitizer's option list (a
+/// name ending in _OPTIONS) that is set already is extended with the new options; any other name
+/// is replaced or added.
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& entries) {
+    std::vector<std::string> texts;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) texts.emplace_back(*entry);
+    for (const std::string& entry : entries) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        const bool optionList = name.size() > 9 && name.compare(name.size() - 9, 9, "_OPTIONS=") == 0;
+        bool found = false;
+        for (std::string& text : texts) {
+            if (text.compare(0, name.size(), name) != 0) continue;
+            if (optionList && text.size() > name.size()) {
+                text += ":" + entry.substr(name.size());
+            } else {
+                text = entry;
+            }
+            found = true;
+        }
+        if (!found) texts.push_back(entry);
+    }
+    return texts;
+}
+
+/// Starts the program argv[0] with `argv` and the environment `env`, its standard input from
+/// /dev/null and its standard output and error into a pipe. False, with `error` set, when it cannot.
+inline bool spawnChild(std::vector<std::string> argv, std::vector<std::string> env, SpawnedChild* child,
+                       std::string* error) {
+    std::vector<char*> args, envp;
+    for (std::string& text : argv) args.push_back(text.data());
+    args.push_back(nullptr);
+    for (std::string& text : env) envp.push_back(text.data());
+    envp.push_back(nullptr);
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        *error = "cannot make a pipe";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        *error = "cannot start " + argv[0];
+        return false;
+    }
+    child->pid = pid;
+    child->output = fds[0];
+    return true;
 }
 
 /// Runs `body` in a forked child under `restriction`; the child's exit code is body's answer (0 to 255).

@@ -8,18 +8,12 @@
 // AddressSanitizer otherwise keeps freed blocks in a quarantine of up to 256 MB, which would count as
 // memory the unpacking holds. Every wait is bounded: a child still running at the deadline is killed.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "RestrictedChild.h"
-
-extern char** environ;
 
 namespace test_support {
 
@@ -40,46 +34,14 @@ struct UnzipPeak {
 inline UnzipPeak measureUnzipPeak(const std::string& helper, const std::string& archive,
                                   const std::string& dest, double seconds) {
     UnzipPeak peak;
-    std::vector<std::string> texts;
-    bool extended = false;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        std::string text = *entry;
-        if (text.rfind("ASAN_OPTIONS=", 0) == 0) {
-            text +=
-                text.size() > sizeof "ASAN_OPTIONS=" - 1 ? ":quarantine_size_mb=0" : "quarantine_size_mb=0";
-            extended = true;
-        }
-        texts.push_back(text);
-    }
-    if (!extended) texts.push_back("ASAN_OPTIONS=quarantine_size_mb=0");
-    std::vector<char*> envp;
-    for (std::string& text : texts) envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::string program = helper, zip = archive, folder = dest;
-    std::vector<char*> argv = {program.data(), zip.data(), folder.data(), nullptr};
-
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        peak.output = "cannot make a pipe";
-        return peak;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    if (spawned != 0) {
-        ::close(fds[0]);
-        peak.output = "cannot start " + helper;
+    SpawnedChild child;
+    if (!spawnChild({helper, archive, dest}, environmentWith({"ASAN_OPTIONS=quarantine_size_mb=0"}), &child,
+                    &peak.output)) {
         return peak;
     }
 
     int status = 0;
-    if (!awaitChild(pid, fds[0], seconds, &peak.output, &status)) {
+    if (!awaitChild(child.pid, child.output, seconds, &peak.output, &status)) {
         peak.output += "\n(killed at the deadline of " + std::to_string(seconds) + " s)";
         return peak;
     }

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #if defined(_WIN32)
 #include "win32/Win32Sockets.h"
@@ -44,22 +43,6 @@ int recvBytes(SOCKET socket, uint8_t* buffer, int length, int flags);
 // POSIX fails such a send as soon as the socket is shut down, so nothing is left to do there;
 // Windows lets a graceful shutdown wait behind the sends under way, so their I/O is cancelled.
 void endBlockedSends(SOCKET socket);
-
-// The C run time's local-time conversions (localtime, mktime) share hidden time-zone state that
-// not every run time guards; the connection service makes them only while holding this lock.
-std::mutex& timeConversionLock();
-
-// The local date and time of day, to the millisecond (Windows GetLocalTime).
-struct LocalTimeOfDay {
-    int year;         // e.g. 2024
-    int month;        // 1..12
-    int day;          // 1..31
-    int hour;         // 0..23
-    int minute;       // 0..59
-    int second;       // 0..59 (60 for a leap second where the platform reports one)
-    int millisecond;  // 0..999
-};
-LocalTimeOfDay getLocalTimeOfDay();
 
 // Sleeps the calling thread; 0 only yields.
 void sleepMilliseconds(int64_t milliseconds);

@@ -190,28 +190,6 @@ int recvBytes(SOCKET socket, uint8_t* buffer, int length, int flags) {
     return static_cast<int>(received);
 }
 
-LocalTimeOfDay getLocalTimeOfDay() {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    // localtime_r takes a process-wide lock; the broken-down time changes once a second, so each
-    // thread converts a second only once.
-    thread_local time_t cachedSecond = -1;
-    thread_local tm cachedLocal{};
-    if (now.tv_sec != cachedSecond) {
-        const time_t seconds = now.tv_sec;
-        std::lock_guard<std::mutex> lock(timeConversionLock());
-        ::localtime_r(&seconds, &cachedLocal);
-        cachedSecond = now.tv_sec;
-    }
-    return LocalTimeOfDay{cachedLocal.tm_year + 1900,
-                          cachedLocal.tm_mon + 1,
-                          cachedLocal.tm_mday,
-                          cachedLocal.tm_hour,
-                          cachedLocal.tm_min,
-                          cachedLocal.tm_sec,
-                          static_cast<int>(now.tv_nsec / 1000000)};
-}
-
 void sleepMilliseconds(int64_t milliseconds) {
     if (milliseconds <= 0) {
         ::sched_yield();

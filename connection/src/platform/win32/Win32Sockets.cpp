@@ -53,13 +53,6 @@ int recvBytes(SOCKET socket, uint8_t* buffer, int length, int flags) {
     return ::recv(socket, reinterpret_cast<char*>(buffer), length, flags);
 }
 
-LocalTimeOfDay getLocalTimeOfDay() {
-    SYSTEMTIME local;
-    ::GetLocalTime(&local);
-    return LocalTimeOfDay{local.wYear,   local.wMonth,  local.wDay,         local.wHour,
-                          local.wMinute, local.wSecond, local.wMilliseconds};
-}
-
 void sleepMilliseconds(int64_t milliseconds) {
     if (milliseconds <= 0) {
         ::Sleep(0);
