@@ -134,6 +134,9 @@ void AppDelegate::onScriptErrorEvent(cocos2d::EventCustom* event) {
     if (event == nullptr || event->getUserData() == nullptr) return;
     const auto* text = static_cast<const cocos2d::__String*>(event->getUserData());
     if (text->_string != SCRIPT_ERROR_TEXT) return;
+    // A box that g_LuaErrorHandle shows while it decides belongs to the error being decided (the box is
+    // on the console); asking again from inside would recurse until the stack runs out.
+    if (askingScriptErrorHandler) return;
 
     cocos2d::log("%s", kScriptErrorLogLine);
 
@@ -142,8 +145,10 @@ void AppDelegate::onScriptErrorEvent(cocos2d::EventCustom* event) {
     // The script engine is taken out of service before the Lua state closes at exit; a box shown by a
     // script's finaliser then finds no handler to ask (and must not bring a new Lua engine up).
     int answer = 0;
+    askingScriptErrorHandler = true;
     const bool called = cocos2d::ScriptEngineManager::getInstance()->getScriptEngine() != nullptr &&
                         callScriptGlobal(kScriptErrorHandlerGlobal, nullptr, &answer);
+    askingScriptErrorHandler = false;
     if (!called || answer != 1) cocos2d::Director::getInstance()->end();
 }
 

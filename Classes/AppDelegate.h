@@ -74,7 +74,7 @@ public:
 
     /// The script-error handler of the custom event (public so that it reads as part of the contract).
     /// Without a script engine in force (before it is made, or while it is being torn down at exit)
-    /// there is no g_LuaErrorHandle to ask.
+    /// there is no g_LuaErrorHandle to ask. A box that g_LuaErrorHandle itself shows is not asked about.
     void onScriptErrorEvent(cocos2d::EventCustom* event);
 
     CClientKernel* getClientKernel() const { return clientKernel.get(); }
@@ -88,6 +88,8 @@ private:
     /// The script-error listener while start-up has made one (retained here, so that the destructor can
     /// take it from the dispatcher even after the dispatcher has dropped it).
     cocos2d::EventListenerCustom* scriptErrorListener = nullptr;
+    /// True while g_LuaErrorHandle is being asked.
+    bool askingScriptErrorHandler = false;
 
     /// Calls the background handler with `inForeground` when it names a function.
     void notifyBackgroundHandler(bool inForeground);

@@ -451,6 +451,9 @@ TEST(Program, AScriptErrorBoxAsksGLuaErrorHandleWhetherToGoOn) {
         {"return 2", "lua_src_error", true, false},
         {"return nil", "lua_src_error", true, false},
         {"error('handler fails on purpose')", "lua_src_error", true, false},
+        // A box the handler shows of its own is not asked about again.
+        {"nativeMessageBox('from the handler', 'lua_src_error') return 1", "lua_src_error", true, true},
+        {"nativeMessageBox('from the handler', 'lua_src_error') return 2", "lua_src_error", true, false},
         {nullptr, "lua_src_error", false, false},
         {"return 2", "Lumesca", false, true},
     };
