@@ -12,15 +12,16 @@
 #include "base/FileUtils.h"
 #include "base/Log.h"
 #include "base/Scheduler.h"
+#include "base/ScriptSupport.h"
 #include "base/StringObject.h"
 #include "lua/LuaEngine.h"
 #include "lua/LuaScriptFiles.h"
 #include "lua/LuaStack.h"
 #include "platform/Device.h"
 #include "platform/GLView.h"
+#include "platform/MessageBox.h"
 #include "quorlink/IQuorlink.h"
 
-const char* const AppDelegate::SCRIPT_ERROR_EVENT = "cocos2dx_messagebox_ok_clicked";
 const char* const AppDelegate::SCRIPT_ERROR_TEXT = "lua_src_error";
 const char* const AppDelegate::MAIN_SCRIPT = "base/src/main.lua";
 const char* const AppDelegate::UPDATE_QUORLINK_KEY = "updateQuorlink";
@@ -69,6 +70,13 @@ AppDelegate::~AppDelegate() {
     delete imageToByte;
     imageToByte = nullptr;
     clearBmpTextures(bmpTextureCache);
+    // A message box shown after this object has gone (a script's finaliser while the Lua state closes at
+    // exit) must find no listener that points at it.
+    if (scriptErrorListener != nullptr) {
+        cocos2d::Director::getInstance()->getEventDispatcher()->removeEventListener(scriptErrorListener);
+        scriptErrorListener->release();
+        scriptErrorListener = nullptr;
+    }
     if (g_delegate == this) g_delegate = nullptr;
 }
 
@@ -82,10 +90,15 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 1. Frame rate.
     director->setAnimationInterval(kFrameInterval);
 
-    // 2. Script errors reported by the engine.
-    cocos2d::EventListenerCustom* listener = cocos2d::EventListenerCustom::create(
-        SCRIPT_ERROR_EVENT, [this](cocos2d::EventCustom* event) { onScriptErrorEvent(event); });
-    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, kScriptErrorListenerPriority);
+    // 2. Script errors, reported by scripts through a message box titled "lua_src_error".
+    if (scriptErrorListener == nullptr) {
+        scriptErrorListener = cocos2d::EventListenerCustom::create(
+            cocos2d::EVENT_MESSAGEBOX_OK_CLICKED,
+            [this](cocos2d::EventCustom* event) { onScriptErrorEvent(event); });
+        scriptErrorListener->retain();
+    }
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(scriptErrorListener,
+                                                                      kScriptErrorListenerPriority);
 
     // 3.-5. The Lua engine runs the scripts: the engine's modules, then the program's native API.
     cocos2d::LuaStack* stack = startScriptEngine();
@@ -121,13 +134,21 @@ void AppDelegate::onScriptErrorEvent(cocos2d::EventCustom* event) {
     if (event == nullptr || event->getUserData() == nullptr) return;
     const auto* text = static_cast<const cocos2d::__String*>(event->getUserData());
     if (text->_string != SCRIPT_ERROR_TEXT) return;
+    // A box that g_LuaErrorHandle shows while it decides belongs to the error being decided (the box is
+    // on the console); asking again from inside would recurse until the stack runs out.
+    if (askingScriptErrorHandler) return;
 
     cocos2d::log("%s", kScriptErrorLogLine);
 
     // The program goes on only when g_LuaErrorHandle runs and answers 1 (a number or numeric text whose
     // integer part is 1) or true.
+    // The script engine is taken out of service before the Lua state closes at exit; a box shown by a
+    // script's finaliser then finds no handler to ask (and must not bring a new Lua engine up).
     int answer = 0;
-    const bool called = callScriptGlobal(kScriptErrorHandlerGlobal, nullptr, &answer);
+    askingScriptErrorHandler = true;
+    const bool called = cocos2d::ScriptEngineManager::getInstance()->getScriptEngine() != nullptr &&
+                        callScriptGlobal(kScriptErrorHandlerGlobal, nullptr, &answer);
+    askingScriptErrorHandler = false;
     if (!called || answer != 1) cocos2d::Director::getInstance()->end();
 }
 

@@ -12,7 +12,8 @@ class CImageToByte;
 
 namespace cocos2d {
 class EventCustom;
-}
+class EventListenerCustom;
+}  // namespace cocos2d
 
 /// The program's application object. The engine's application loop calls it when launching has
 /// finished and when the window goes to the background (iconified) and comes back (restored).
@@ -32,18 +33,17 @@ class EventCustom;
 /// "base/src/main.lua"; the connection service, with the bridge as its log; the per-frame step
 /// `updateQuorlink`. Steps up to "keep the screen on" always run.
 ///
-/// Script errors: the custom event "cocos2dx_messagebox_ok_clicked" whose user data is the engine
-/// string "lua_src_error" asks the global g_LuaErrorHandle whether to go on; anything but a call that
-/// answers 1 or true ends the Director's loop.
+/// Script errors: a script reports one with a message box titled "lua_src_error" (nativeMessageBox);
+/// the box's event (`cocos2d::EVENT_MESSAGEBOX_OK_CLICKED`, user data the engine string of the title)
+/// asks the global g_LuaErrorHandle whether to go on; anything but a call that answers 1 or true ends
+/// the Director's loop. The listener goes with the delegate.
 ///
 /// The node part only serves as the target of the per-frame step and is never placed in a scene.
 /// Exactly one instance exists at a time (the desktop shell makes and owns it); constructing it makes it
 /// the one `getDelegate` answers. Main thread only.
 class AppDelegate : public cocos2d::Application, public cocos2d::Node {
 public:
-    /// Name of the engine's custom event that reports a script error.
-    static const char* const SCRIPT_ERROR_EVENT;
-    /// User-data text of that event that marks a script error.
+    /// User-data text of the message box event (the box's title) that marks a script error.
     static const char* const SCRIPT_ERROR_TEXT;
     /// The first script run at start-up.
     static const char* const MAIN_SCRIPT;
@@ -73,6 +73,8 @@ public:
     void updateQuorlink(float dt);
 
     /// The script-error handler of the custom event (public so that it reads as part of the contract).
+    /// Without a script engine in force (before it is made, or while it is being torn down at exit)
+    /// there is no g_LuaErrorHandle to ask. A box that g_LuaErrorHandle itself shows is not asked about.
     void onScriptErrorEvent(cocos2d::EventCustom* event);
 
     CClientKernel* getClientKernel() const { return clientKernel.get(); }
@@ -83,6 +85,12 @@ public:
     BmpTextureMap bmpTextureCache;                // path text -> texture (one reference each)
 
 private:
+    /// The script-error listener while start-up has made one (retained here, so that the destructor can
+    /// take it from the dispatcher even after the dispatcher has dropped it).
+    cocos2d::EventListenerCustom* scriptErrorListener = nullptr;
+    /// True while g_LuaErrorHandle is being asked.
+    bool askingScriptErrorHandler = false;
+
     /// Calls the background handler with `inForeground` when it names a function.
     void notifyBackgroundHandler(bool inForeground);
 };

@@ -22,6 +22,7 @@
 #include "lua/LuaEngine.h"
 #include "lua/LuaStack.h"
 #include "platform/Device.h"
+#include "platform/MessageBox.h"
 #include "quorlink/IQuorlink.h"
 
 namespace program_test {
@@ -73,8 +74,8 @@ protected:
     // Dispatches the script-error event with `text` as its user data (none when null).
     void scriptErrorEvent(const char* text) {
         cocos2d::__String* data = text ? cocos2d::__String::create(text) : nullptr;
-        Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(AppDelegate::SCRIPT_ERROR_EVENT,
-                                                                           data);
+        Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(
+            cocos2d::EVENT_MESSAGEBOX_OK_CLICKED, data);
     }
 
     std::unique_ptr<TestProject> project;
@@ -158,6 +159,23 @@ TEST_F(Delegate, OtherEventsOfTheSameNameAreIgnored) {
     scriptErrorEvent(nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(eval("calls"), "0");
+    EXPECT_FALSE(Director::getInstance()->isEnding());
+}
+
+// A script-error box is heard only while a delegate's listener is in place: one shown before the launch
+// or after the delegate has gone (its Lua state still there) consults nothing and ends nothing.
+TEST_F(Delegate, ABoxBeforeTheLaunchOrAfterTheDelegateHasGoneConsultsNothing) {
+    testing::internal::CaptureStdout();
+    cocos2d::MessageBox("before the launch", "lua_src_error");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(Director::getInstance()->isEnding());
+
+    ASSERT_TRUE(launch("asked = 0\nfunction g_LuaErrorHandle() asked = asked + 1 return 2 end"));
+    delegate.reset();
+    testing::internal::CaptureStdout();
+    cocos2d::MessageBox("after the delegate", "lua_src_error");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(eval("asked"), "0");
     EXPECT_FALSE(Director::getInstance()->isEnding());
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -429,6 +430,108 @@ TEST(Program, TheWritableFolderIsMadeAtStartOrReported) {
         EXPECT_EQ(member(results, "readBack"), made);
         EXPECT_EQ(std::filesystem::is_regular_file(writable + "/saved.png"), c.made);
     }
+}
+
+// A script reports an error with a message box titled "lua_src_error"; g_LuaErrorHandle then decides
+// whether the loop goes on. The box is shown in the first frame by the first of two per-frame functions:
+// when the handler ends the loop, the call still returns, the second function still runs in that frame,
+// no further frame runs and the program ends with the loop's result. Otherwise the script ends the
+// program itself in its third frame. The runs are started together and awaited one by one.
+TEST(Program, AScriptErrorBoxAsksGLuaErrorHandleWhetherToGoOn) {
+    struct Case {
+        const char* handler;  // the definition of g_LuaErrorHandle (empty: none)
+        const char* title;
+        bool consulted;
+        bool keepsRunning;
+    };
+    const Case cases[] = {
+        {"return 1", "lua_src_error", true, true},
+        {"return '1'", "lua_src_error", true, true},
+        {"return true", "lua_src_error", true, true},
+        {"return 2", "lua_src_error", true, false},
+        {"return nil", "lua_src_error", true, false},
+        {"error('handler fails on purpose')", "lua_src_error", true, false},
+        // A box the handler shows of its own is not asked about again.
+        {"nativeMessageBox('from the handler', 'lua_src_error') return 1", "lua_src_error", true, true},
+        {"nativeMessageBox('from the handler', 'lua_src_error') return 2", "lua_src_error", true, false},
+        {nullptr, "lua_src_error", false, false},
+        {"return 2", "Lumesca", false, true},
+    };
+    std::vector<std::unique_ptr<TestProject>> projects;
+    std::vector<std::unique_ptr<ProgramRun>> runs;
+    for (const Case& c : cases) {
+        auto project = std::make_unique<TestProject>();
+        const std::string handler = c.handler == nullptr
+                                        ? ""
+                                        : std::string(
+                                              "function g_LuaErrorHandle()\n"
+                                              "    t.results.asked = t.results.asked + 1\n    ") +
+                                              c.handler + "\nend\n";
+        project->setMain(std::string(R"(
+            t = require "base.src.testlib"
+            t.results.asked = 0
+            t.deadline(10)
+            )") + handler +
+                         R"(
+            t.everyFrame(function(_, frame)
+                t.results.lastFrame = frame
+                if frame == 1 then
+                    t.results.given = nativeMessageBox("script failed", ")" +
+                         c.title + R"(")
+                    t.results.returned = true
+                elseif frame == 3 then
+                    t.finish()
+                    return true
+                end
+            end)
+            t.everyFrame(function(_, frame)
+                if frame == 1 then t.results.sameFrameAfterBox = t.results.returned == true end
+                t.write()
+            end)
+        )");
+        runs.push_back(std::make_unique<ProgramRun>(*project, project->arguments()));
+        projects.push_back(std::move(project));
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        ProgramRun& run = *runs[i];
+        SCOPED_TRACE(std::string("title ") + c.title +
+                     ", g_LuaErrorHandle: " + (c.handler ? c.handler : "none"));
+        ASSERT_TRUE(run.finish()) << run.report();
+        EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+        const std::string output = run.process.output();
+        EXPECT_NE(output.find(std::string(c.title) + ": script failed\n"), std::string::npos) << output;
+        const bool reported = std::strcmp(c.title, "lua_src_error") == 0;
+        EXPECT_EQ(output.find("lua_error\n") != std::string::npos, reported) << output;
+
+        rapidjson::Document results;
+        ASSERT_TRUE(projects[i]->readResults(&results)) << run.report();
+        EXPECT_EQ(member(results, "timeout"), "<missing>");
+        EXPECT_EQ(member(results, "asked"), c.consulted ? "1" : "0");
+        EXPECT_EQ(member(results, "given"), c.title);
+        EXPECT_EQ(member(results, "returned"), "true");
+        EXPECT_EQ(member(results, "sameFrameAfterBox"), "true");
+        EXPECT_EQ(member(results, "lastFrame"), c.keepsRunning ? "3" : "1");
+    }
+}
+
+// A message box shown by a script's finaliser while the Lua state closes at exit, after the loop has
+// ended, changes nothing: the box is written and the program ends with the loop's result.
+TEST(Program, AScriptErrorBoxAfterTheLoopIsHarmless) {
+    TestProject project;
+    project.setMain(R"(
+        local t = require "base.src.testlib"
+        function g_LuaErrorHandle() print("g_LuaErrorHandle asked at exit") return 1 end
+        atExit = newproxy(true)
+        getmetatable(atExit).__gc = function() nativeMessageBox("closing", "lua_src_error") end
+        t.everyFrame(function() t.finish(); return true end)
+    )");
+    ProgramRun run(project, project.arguments());
+    ASSERT_TRUE(run.finish()) << run.report();
+    EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+    const std::string output = run.process.output();
+    EXPECT_NE(output.find("lua_src_error: closing\n"), std::string::npos) << output;
+    EXPECT_EQ(output.find("asked at exit"), std::string::npos) << output;
 }
 
 // A script's print is a line of the engine's log: in the console and, with -write-debug-log, in

@@ -6,16 +6,32 @@
 #include <vector>
 
 #include "audio/AudioEngine.h"
+#include "base/Director.h"
+#include "base/EventDispatcher.h"
+#include "base/StringObject.h"
 #include "platform/Device.h"
 #include "platform/MessageBox.h"
 
 using cocos2d::experimental::AudioEngine;
 
-TEST(PlatformTest, MessageBoxWritesTitleAndTextToStandardError) {
+// A box is written to standard error and then counts as closed with OK: its event carries the title (an
+// empty one for a null title). Without a listener the box is shown just the same.
+TEST(PlatformTest, MessageBoxWritesTitleAndTextToStandardErrorThenSendsItsTitle) {
+    cocos2d::EventDispatcher* dispatcher = cocos2d::Director::getInstance()->getEventDispatcher();
     testing::internal::CaptureStderr();
+    cocos2d::MessageBox("before anyone listens", "lua_src_error");
+    std::vector<std::string> heard;
+    cocos2d::EventListenerCustom* listener = dispatcher->addCustomEventListener(
+        cocos2d::EVENT_MESSAGEBOX_OK_CLICKED, [&](cocos2d::EventCustom* event) {
+            auto* title = static_cast<cocos2d::__String*>(event->getUserData());
+            heard.push_back(title != nullptr ? std::string("[") + title->getCString() + "]" : "<none>");
+        });
     cocos2d::MessageBox("script failed", "Lumesca");
     cocos2d::MessageBox(nullptr, nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Lumesca: script failed\n: \n");
+    dispatcher->removeEventListener(listener);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "lua_src_error: before anyone listens\nLumesca: script failed\n: \n");
+    EXPECT_EQ(heard, (std::vector<std::string>{"[Lumesca]", "[]"}));
 }
 
 TEST(PlatformTest, KeepScreenOnIsRecorded) {

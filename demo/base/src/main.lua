@@ -13,7 +13,7 @@ local stage = require "base.src.demo.stage"
 local link = require "base.src.demo.link"
 local qr = require "base.src.demo.qr"
 
--- A script error reported by the engine: the demo keeps running.
+-- A script error reported with a message box titled "lua_src_error": the demo keeps running.
 function g_LuaErrorHandle()
   print("demo: a script error was reported; going on")
   return 1
