@@ -100,13 +100,16 @@ for name, info in last.items():
 // An archive of 65,540 entries as a writer without zip64 lays it out: a plain end record whose counts
 // are 4 (65,540 modulo 65,536). Every 4,096th entry and the last ten are files of their own (stored and
 // deflated by turns), the others one folder entry repeated, so that it is quick to make and to unpack.
+// python's zipfile reads all of them.
 const char kModuloCountArchive[] =
     R"(names = ['f%05d.txt' % i if i % 4096 == 0 or i >= 65530 else 'd/' for i in range(65540)]
-made = [entry(n, b'' if n == 'd/' else b'entry %d' % i * (i % 7 + 1), n != 'd/' and i % 2 == 1) for i, n in enumerate(names)]
+made = [entry(n, b'' if n == 'd/' else b'entry %d' % i * (i % 7 + 1), n != 'd/' and i % 2 == 1)
+        for i, n in enumerate(names)]
 offsets = [0]
 for local, _ in made[:-1]:
     offsets.append(offsets[-1] + len(local))
 write(archive([m[0] for m in made], [record(m[1], o) for m, o in zip(made, offsets)], count=65540 % 65536))
+assert len(zipfile.ZipFile(sys.argv[1]).infolist()) == 65540
 )";
 
 }  // namespace
