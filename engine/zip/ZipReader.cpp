@@ -61,21 +61,31 @@ bool findEndRecord(const unsigned char* bytes, uint64_t size, uint64_t* recordAt
 // record and a zip64 locator) and tries every signature it finds there.
 constexpr uint64_t kSearchedTail = kLongestComment + kEndRecordSize + kZip64LocatorSize;
 
+// True when the end record at `record` keeps any of its counts, its directory's size or its offset in a
+// zip64 end record (the field holds 0xFFFF or 0xFFFFFFFF).
+bool escapesValues(const unsigned char* record) {
+    return readField(record + 8, 2) == 0xffff || readField(record + 10, 2) == 0xffff ||
+           readField(record + 12, 4) == 0xffffffff || readField(record + 16, 4) == 0xffffffff;
+}
+
 // Where the archive lies in the bytes, as its end records say.
 struct Placement {
     uint64_t start;          // the archive's first byte: its offsets count from here
     uint64_t directory;      // where its central directory begins, counted from `start`
     uint64_t directorySize;  // the directory's bytes
     uint64_t entries;        // the records it holds
+    bool zip64;              // placed by a zip64 end record, whose count is the whole count
 };
 
 // Places the archive from its end record, as the records themselves lay it out: the central directory
 // stands right before the end record, or right before the zip64 end record that the zip64 locator
 // before the end record names, and its recorded offset tells how far the archive's start lies before
 // it. The zip64 end record is taken right before its locator when it is there (the layout every writer
-// makes), else where the locator says. False when the records do not fit in the bytes, and for what
-// libzip refuses in them: an archive on several disks, or one whose count of records on this disk
-// differs from its count of all records.
+// makes), else where the locator says. Bytes that look like a locator but name no zip64 end record can
+// be the end of the last directory record's comment or extra field: the end record is then read by
+// itself, as python's zipfile reads it, when it holds all its values (none escaped for a zip64 record).
+// False when the records do not fit in the bytes, and for what libzip refuses in them: an archive on
+// several disks, or one whose count of records on this disk differs from its count of all records.
 bool placeArchive(const unsigned char* bytes, uint64_t size, Placement* place) {
     uint64_t at = 0;
     if (!findEndRecord(bytes, size, &at)) return false;
@@ -85,6 +95,7 @@ bool placeArchive(const unsigned char* bytes, uint64_t size, Placement* place) {
         if (readField(bytes + locatorAt + 4, 4) != 0) return false;     // the zip64 end record's disk
         const uint64_t recorded = readField(bytes + locatorAt + 8, 8);  // counted from the archive's start
         uint64_t recordAt = 0;
+        bool found = true;
         if (locatorAt >= kZip64EndRecordSize &&
             hasSignature(bytes, size, locatorAt - kZip64EndRecordSize, kZip64EndRecordSignature)) {
             recordAt = locatorAt - kZip64EndRecordSize;
@@ -92,28 +103,25 @@ bool placeArchive(const unsigned char* bytes, uint64_t size, Placement* place) {
                    hasSignature(bytes, size, recorded, kZip64EndRecordSignature)) {
             recordAt = recorded;
         } else {
-            return false;
+            found = false;
         }
-        const uint64_t entries = readField(bytes + recordAt + 32, 8);
-        const uint64_t length = readField(bytes + recordAt + 40, 8);
-        const uint64_t offset = readField(bytes + recordAt + 48, 8);
-        if (readField(bytes + recordAt + 24, 8) != entries) return false;
-        if (recordAt < recorded || offset > recorded || length > recorded - offset) return false;
-        place->start = recordAt - recorded;
-        place->directory = offset;
-        place->directorySize = length;
-        place->entries = entries;
-    } else {
-        const uint64_t entries = readField(bytes + at + 10, 2);
-        const uint64_t length = readField(bytes + at + 12, 4);
-        const uint64_t offset = readField(bytes + at + 16, 4);
-        if (readField(bytes + at + 4, 4) != 0 || readField(bytes + at + 8, 2) != entries) return false;
-        if (length > at || offset > at - length) return false;
-        place->start = at - length - offset;
-        place->directory = offset;
-        place->directorySize = length;
-        place->entries = entries;
+        if (found) {
+            const uint64_t entries = readField(bytes + recordAt + 32, 8);
+            const uint64_t length = readField(bytes + recordAt + 40, 8);
+            const uint64_t offset = readField(bytes + recordAt + 48, 8);
+            if (readField(bytes + recordAt + 24, 8) != entries) return false;
+            if (recordAt < recorded || offset > recorded || length > recorded - offset) return false;
+            *place = Placement{recordAt - recorded, offset, length, entries, true};
+            return true;
+        }
+        if (escapesValues(bytes + at)) return false;  // it needs a zip64 end record, and there is none
     }
+    const uint64_t entries = readField(bytes + at + 10, 2);
+    const uint64_t length = readField(bytes + at + 12, 4);
+    const uint64_t offset = readField(bytes + at + 16, 4);
+    if (readField(bytes + at + 4, 4) != 0 || readField(bytes + at + 8, 2) != entries) return false;
+    if (length > at || offset > at - length) return false;
+    *place = Placement{at - length - offset, offset, length, entries, false};
     return true;
 }
 
@@ -144,18 +152,26 @@ struct Slice {
     uint64_t first;
 };
 
+// Writers without zip64 kept the count of a directory of more than 65,535 records in the end record's
+// 16-bit fields, modulo 65,536.
+constexpr uint64_t kPlainCountModulus = 0x10000;
+
 // Cuts the directory into slices of at most kSliceRecords records and kSliceBytes bytes (a record is
 // never longer than about 192 KiB, so every slice holds one), stepping over each record by the lengths
-// it gives, as libzip does when it reads it. False when the records the end record counts do not fill
-// the directory exactly, which libzip refuses too: so no slice holds bytes beyond its records, and
-// libzip never reads more than one slice's bytes at once. libzip then reads each slice and holds it to
-// its size and count, so a record that is not what the step took it for refuses the archive.
+// it gives, as libzip does when it reads it, until the records fill the directory. False when they do
+// not fill it exactly, which libzip refuses too, so no slice holds bytes beyond its records and libzip
+// never reads more than one slice's bytes at once; and false when their number is not the end record's
+// count. A plain end record (no zip64 end record) of a directory of more records than it counts is
+// taken by the directory's size when their number is its count modulo 65,536, as python's zipfile and
+// unzip read it. libzip then reads each slice and holds it to its size and count, so a record that is
+// not what the step took it for refuses the archive.
 bool sliceDirectory(const unsigned char* body, const Placement& place, std::vector<Slice>* slices) {
     const unsigned char* directory = body + place.directory;
     uint64_t at = 0;
+    uint64_t record = 0;
     Slice slice{place.directory, 0, 0, 0};
-    for (uint64_t record = 0; record < place.entries; ++record) {
-        if (at > place.directorySize || place.directorySize - at < kRecordFixedSize) return false;
+    for (; at < place.directorySize; ++record) {
+        if (place.directorySize - at < kRecordFixedSize) return false;
         const uint64_t length = recordLength(directory + at);
         const uint64_t sliceBytes = place.directory + at - slice.offset;
         if (slice.records == kSliceRecords || (slice.records > 0 && sliceBytes + length > kSliceBytes)) {
@@ -167,6 +183,9 @@ bool sliceDirectory(const unsigned char* body, const Placement& place, std::vect
         ++slice.records;
     }
     if (at != place.directorySize) return false;
+    const bool counted = record == place.entries || (!place.zip64 && record > place.entries &&
+                                                     record % kPlainCountModulus == place.entries);
+    if (!counted) return false;
     slice.size = place.directory + place.directorySize - slice.offset;
     slices->push_back(slice);
     return true;

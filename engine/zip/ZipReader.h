@@ -9,7 +9,8 @@
 // reader adds four things around it:
 // - Placement: the reader finds the archive's end record, which says where the archive starts (it may
 //   stand behind other bytes, a self-extracting stub or `cat stub a.zip`, with offsets that count from
-//   its own first byte), where its central directory lies and how many records it holds.
+//   its own first byte), where its central directory lies and how many records it holds. The records
+//   are counted by stepping through the directory by their lengths until they fill it.
 // - Slices: libzip reads views that start where the archive starts and show it the directory in
 //   slices of at most UNZ_DIRECTORY_SLICE records and UNZ_DIRECTORY_SLICE_BYTES bytes, each behind an
 //   end record made for it, and only one slice is open in libzip at a time. So whatever the names,
@@ -72,13 +73,27 @@ using unzFile = ZipArchive*;
 /// end records, the last one whose comment reaches to the end of the bytes (else the last one whose
 /// comment fits in them) is the archive's, as python's zipfile and unzip take it.
 ///
+/// A zip64 locator before the end record names the zip64 end record, which then holds the archive's
+/// values. Bytes that look like a locator but name no zip64 end record (the end of the last directory
+/// record's comment, say) are not one: the end record is read by itself when none of its counts, its
+/// directory's size or its offset is escaped (0xFFFF, 0xFFFFFFFF), as python's zipfile reads it, and
+/// the archive is refused when one is. The directory's records, stepped over by their lengths, must
+/// fill it exactly, and their number must be the count: a zip64 end record's, or a plain end record's,
+/// which writers without zip64 kept modulo 65,536 for more than 65,535 records (such a directory is
+/// read by its size, all its records).
+///
 /// Null on a null buffer or a size of 0, when no end record places the archive in the bytes, when it
 /// says the archive spans several disks or counts its records on this disk and in all differently (as
-/// libzip refuses them), when the records it counts do not fill the directory or libzip cannot read
-/// them, and when its entries overlap: the bytes libzip reads for one entry (local
-/// header and data) share bytes with another entry's or reach into the central directory. Entries
-/// that are never read (other methods, encrypted ones, entries libzip cannot open, entries without
-/// data) are left out of that test.
+/// libzip refuses them), when the records do not fill the directory or their number is not its count,
+/// when libzip cannot read a record at all (a method-99 record whose AES field is malformed, an escaped
+/// offset without its zip64 field: the record is unreadable, not only its entry), and when its entries
+/// overlap: the bytes libzip reads for one entry (local header and data) share bytes with another
+/// entry's or reach into the central directory. Entries that are never read (other methods, encrypted
+/// ones, entries libzip cannot open, entries without data) are left out of that test.
+///
+/// Besides the archive's bytes, an open archive keeps what one slice's parse in libzip takes, and about
+/// 40 bytes for each entry: where its reading lies (16 bytes), whether it is damaged, and, while it
+/// opens, a sorted copy of those places for the overlap check.
 unzFile unzOpenBuffer(const void* buffer, unsigned long size);
 
 /// Positions on the first entry: UNZ_OK, UNZ_END_OF_LIST_OF_FILE for an archive without entries.

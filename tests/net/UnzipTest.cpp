@@ -44,6 +44,7 @@ struct UnzipCase {
     std::string after;       // python: changes to the closed archive
     bool result;
     std::vector<Expect> expect;
+    bool matchesPython = false;  // every file as python's zipfile reads it from the archive
 };
 
 std::string repeated(const std::string& text, int times) {
@@ -79,10 +80,47 @@ void checkExpectations(const std::string& dest, const std::vector<Expect>& expec
     }
 }
 
+// Every file entry of `zip` (the last of each name) lies under `dest` with the bytes python's zipfile
+// reads for it, and every folder entry is a folder there.
+bool matchesPythonZipfile(const std::string& zip, const std::string& dest) {
+    const TempFolder scratch("velmora-zipcheck");
+    const std::string script = scratch.write("check.py", R"(import os, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+last = {info.filename: info for info in z.infolist()}
+for name, info in last.items():
+    path = os.path.join(sys.argv[2], name)
+    if info.is_dir():
+        assert os.path.isdir(path), name
+    else:
+        assert open(path, 'rb').read() == z.read(info), name
+)");
+    return test_support::runCommand("python3 '" + script + "' '" + zip + "' '" + dest + "'") == 0;
+}
+
+// An archive of 65,540 entries as a writer without zip64 lays it out: a plain end record whose counts
+// are 4 (65,540 modulo 65,536). Every 4,096th entry and the last ten are files of their own (stored and
+// deflated by turns), the others one folder entry repeated, so that it is quick to make and to unpack.
+// python's zipfile reads all of them.
+const char kModuloCountArchive[] =
+    R"(names = ['f%05d.txt' % i if i % 4096 == 0 or i >= 65530 else 'd/' for i in range(65540)]
+made = [entry(n, b'' if n == 'd/' else b'entry %d' % i * (i % 7 + 1), n != 'd/' and i % 2 == 1)
+        for i, n in enumerate(names)]
+offsets = [0]
+for local, _ in made[:-1]:
+    offsets.append(offsets[-1] + len(local))
+write(archive([m[0] for m in made], [record(m[1], o) for m, o in zip(made, offsets)], count=65540 % 65536))
+assert len(zipfile.ZipFile(sys.argv[1]).infolist()) == 65540
+)";
+
 }  // namespace
 
 TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
     const std::string longName(300, 'n');
+    // Made once, and copied (or changed) by the cases that read it.
+    const TempFolder shared("velmora-unzip-shared");
+    const std::string moduloCount = shared / "modulo-count.zip";
+    ASSERT_TRUE(net_test::makeZip(moduloCount, "", std::string(net_test::kZipRecords) + kModuloCountArchive));
+    const std::string copyModuloCount = "import shutil\nshutil.copy('" + moduloCount + "', sys.argv[1])\n";
     const std::vector<UnzipCase> cases = {
         {"stored, deflated and folder entries",
          "add('top.txt', b'stored text', False)\nadd('sub/', b'')\nadd('sub/inner.txt', b'deflated ' * 100)\n"
@@ -329,6 +367,44 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "*end))",
          false,
          {{"a.txt", kAbsent}}},
+        // The last record's comment ends in what looks like a zip64 locator, 20 bytes before the end
+        // record; no zip64 end record stands where it points, and the end record holds all its values.
+        {"a comment that ends like a zip64 locator",
+         "add('a.txt', b'alpha')\ninfo = zipfile.ZipInfo('b.txt')\ninfo.comment = b'note PK\\x06\\x07' + "
+         "bytes(16)\nz.writestr(info, b'beta ' * 30)",
+         "",
+         true,
+         {{"a.txt", "alpha"}, {"b.txt", repeated("beta ", 30)}}},
+        // The same, with the end record's offset escaped: it needs the zip64 end record it lacks.
+        {"a locator-like comment before an end record that escapes a value",
+         "add('a.txt', b'alpha')\ninfo = zipfile.ZipInfo('b.txt')\ninfo.comment = b'note PK\\x06\\x07' + "
+         "bytes(16)\nz.writestr(info, b'beta ' * 30)",
+         "patch(b'PK\\x05\\x06', 16, b'\\xff\\xff\\xff\\xff')",
+         false,
+         {{"a.txt", kAbsent}, {"b.txt", kAbsent}}},
+        {"more than 65,535 entries counted modulo 65,536",
+         "",
+         copyModuloCount,
+         true,
+         {{"f00000.txt", "entry 0"},
+          {"f61440.txt", repeated("entry 61440", 61440 % 7 + 1)},
+          {"f65535.txt", repeated("entry 65535", 65535 % 7 + 1)},
+          {"f65536.txt", repeated("entry 65536", 65536 % 7 + 1)},
+          {"f65539.txt", repeated("entry 65539", 65539 % 7 + 1)},
+          {"d", kFolder}},
+         true},
+        // 5 records counted as 4, and the large archive's 65,540 counted as 5.
+        {"a count that is neither the records' number nor it modulo 65,536",
+         "add('a.txt', b'a')\nadd('b.txt', b'b')\nadd('c.txt', b'c')\nadd('d.txt', b'd')\nadd('e.txt', b'e')",
+         "patch(b'PK\\x05\\x06', 8, b'\\x04\\x00\\x04\\x00')",
+         false,
+         {{"a.txt", kAbsent}}},
+        {"a large archive whose count is neither the records' number nor it modulo 65,536",
+         "",
+         copyModuloCount + "raw = open(sys.argv[1], 'rb').read()\n"
+                           "open(sys.argv[1], 'wb').write(raw[:-14] + b'\\x05\\x00\\x05\\x00' + raw[-10:])",
+         false,
+         {{"f00000.txt", kAbsent}}},
         {"a truncated archive",
          "add('a.txt', b'a' * 5000)",
          "raw = open(sys.argv[1], 'rb').read()\nopen(sys.argv[1], 'wb').write(raw[:len(raw) // 2])",
@@ -345,6 +421,9 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
         ASSERT_TRUE(fs::create_directories(dest));
         EXPECT_EQ(unzipArchiveToFolder(zip, dest), c.result);
         checkExpectations(dest, c.expect);
+        if (c.matchesPython) {
+            EXPECT_TRUE(matchesPythonZipfile(zip, dest));
+        }
         // Nothing lands beside the destination folder.
         EXPECT_EQ(listTree(tmp / "out").front(), "dest");
         for (const std::string& path : listTree(tmp / "out")) EXPECT_EQ(path.rfind("dest", 0), 0u) << path;
