@@ -1,5 +1,5 @@
 // The worker's timers against a wall clock that steps while a connection runs: a real loopback
-// connection from quorlink-echo-client, whose wall clock libfaketime steps hours ahead and back
+// connection from quorlink-mirror-client, whose wall clock libfaketime steps hours ahead and back
 // (the monotonic clock stays real). A step ahead while the server talks must not end the
 // connection through the receive timeout; a step back while the server is silent must not hold
 // back the heartbeat that is due 15 seconds after the last packet received.
@@ -63,7 +63,7 @@ TEST_F(SteppedClock, StepsOfTheWallClockMoveNeitherTimer) {
     test_support::SpawnedChild child;
     std::string output;
     ASSERT_TRUE(test_support::spawnChild(
-        {QUORLINK_ECHO_CLIENT, "127.0.0.1", std::to_string(server.port()), std::to_string(kClientSeconds)},
+        {QUORLINK_MIRROR_CLIENT, "127.0.0.1", std::to_string(server.port()), std::to_string(kClientSeconds)},
         test_support::environmentWith({"LD_PRELOAD=" VELMORA_FAKETIME_LIBRARY,
                                        "FAKETIME_TIMESTAMP_FILE=" + offsetFile, "FAKETIME_NO_CACHE=1",
                                        "FAKETIME_DONT_FAKE_MONOTONIC=1",

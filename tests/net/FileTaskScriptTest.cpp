@@ -290,43 +290,6 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
     EXPECT_EQ(host.number("#reports.x"), 0);
 }
 
-namespace {
-
-// Compares an unpacked folder with what python3's zipfile reads from the archive, entry for entry:
-// each folder entry is a folder, each file holds its entry's bytes, and nothing else is there. A third
-// argument names a file holding a python expression over the archive's bytes `raw`, its open ZipFile `z`
-// and its directory records `records` (split at their signatures), which must be true: that the archive
-// really has the layout its case is about.
-const char kCompareWithZipfile[] = R"(import functools, os, struct, sys, zipfile
-archive, dest = sys.argv[1], os.path.normpath(sys.argv[2])
-expected = set()
-with zipfile.ZipFile(archive) as z:
-    if len(sys.argv) > 3:
-        raw = open(archive, 'rb').read()
-        records = raw[raw.find(b'PK\x01\x02'):].split(b'PK\x01\x02')[1:]
-        if not eval(open(sys.argv[3]).read()):
-            sys.exit('not laid out as its case says: ' + open(sys.argv[3]).read())
-    for info in z.infolist():
-        path = os.path.normpath(os.path.join(dest, info.filename))
-        if info.is_dir():
-            if not os.path.isdir(path):
-                sys.exit('not a folder: ' + info.filename)
-        else:
-            with open(path, 'rb') as f:
-                if f.read() != z.read(info):
-                    sys.exit('other bytes: ' + info.filename)
-        while path != dest:
-            expected.add(path)
-            path = os.path.dirname(path)
-found = set()
-for root, dirs, files in os.walk(dest):
-    found.update(os.path.join(root, name) for name in dirs + files)
-if found - expected:
-    sys.exit('not in the archive: ' + ', '.join(sorted(found - expected)[:5]))
-)";
-
-}  // namespace
-
 TEST(UnZipAsync, ArchivesOfCommonToolsUnpackAsPythonReadsThem) {
     // Archives as python3's zipfile and Info-ZIP's zip write them (zip64 ones, with and without an
     // archive comment, streamed ones with data descriptors, ones without folder entries, ones with
@@ -334,7 +297,6 @@ TEST(UnZipAsync, ArchivesOfCommonToolsUnpackAsPythonReadsThem) {
     test_support::TestScriptHost& host = bridge_test::bridgeHost();
     loadHelpers(host);
     const TempFolder tmp("velmora-unzip-tools");
-    const std::string compare = tmp.write("compare.py", kCompareWithZipfile);
     // What Info-ZIP's zip packs: a text, a folder with a file of random bytes, a long text and an empty
     // folder; with -fz every entry carries its sizes in zip64 fields.
     tmp.write("tree/a.txt", "alpha\n");
@@ -475,9 +437,7 @@ TEST(UnZipAsync, ArchivesOfCommonToolsUnpackAsPythonReadsThem) {
         EXPECT_TRUE(host.truth("result == true"));
         ASSERT_TRUE(host.pumpUntil("#reports." + name + " > 0", test_support::Seconds{120}));
         EXPECT_EQ(host.eval("table.concat(reports." + name + ", ' ')"), "1,0");
-        const std::string holds = c.holds.empty() ? "" : " '" + tmp.write(name + ".holds", c.holds) + "'";
-        EXPECT_EQ(test_support::runCommand("python3 '" + compare + "' '" + zip + "' '" + dest + "'" + holds),
-                  0);
+        EXPECT_TRUE(net_test::unpackedAsZipfileReads(zip, dest, c.holds));
     }
 }
 

@@ -44,6 +44,46 @@ def relocate(record, place):
     return test_support::runCommand("python3 '" + script + "' '" + zipPath + "'") == 0;
 }
 
+/// Compares the folder `dest` that `zip` was unpacked into with what python3's zipfile reads from the
+/// archive, entry for entry: each folder entry is a folder, each file holds its entry's bytes, and
+/// nothing else is there. A non-empty `holds` is a python expression over the archive's bytes `raw`, its
+/// open ZipFile `z` and its directory records `records` (split at their signatures) that must be true:
+/// that the archive really has the layout its case is about. Answers whether all of it holds (python's
+/// complaint goes to the test's output).
+inline bool unpackedAsZipfileReads(const std::string& zip, const std::string& dest,
+                                   const std::string& holds = "") {
+    const test_support::TempFolder scratch("velmora-zipcheck");
+    const std::string script = scratch.write("compare.py", R"(import functools, os, struct, sys, zipfile
+archive, dest = sys.argv[1], os.path.normpath(sys.argv[2])
+expected = set()
+with zipfile.ZipFile(archive) as z:
+    if len(sys.argv) > 3:
+        raw = open(archive, 'rb').read()
+        records = raw[raw.find(b'PK\x01\x02'):].split(b'PK\x01\x02')[1:]
+        if not eval(open(sys.argv[3]).read()):
+            sys.exit('not laid out as its case says: ' + open(sys.argv[3]).read())
+    for info in z.infolist():
+        path = os.path.normpath(os.path.join(dest, info.filename))
+        if info.is_dir():
+            if not os.path.isdir(path):
+                sys.exit('not a folder: ' + info.filename)
+        else:
+            with open(path, 'rb') as f:
+                if f.read() != z.read(info):
+                    sys.exit('other bytes: ' + info.filename)
+        while path != dest:
+            expected.add(path)
+            path = os.path.dirname(path)
+found = set()
+for root, dirs, files in os.walk(dest):
+    found.update(os.path.join(root, name) for name in dirs + files)
+if found - expected:
+    sys.exit('not in the archive: ' + ', '.join(sorted(found - expected)[:5]))
+)");
+    const std::string layout = holds.empty() ? "" : " '" + scratch.write("holds.py", holds) + "'";
+    return test_support::runCommand("python3 '" + script + "' '" + zip + "' '" + dest + "'" + layout) == 0;
+}
+
 /// The loopback HTTP test server shared by the tests of the process (started on first use).
 inline test_support::HttpTestServer& server() {
     static test_support::HttpTestServer* instance = new test_support::HttpTestServer();

@@ -44,7 +44,7 @@ struct UnzipCase {
     std::string after;       // python: changes to the closed archive
     bool result;
     std::vector<Expect> expect;
-    bool matchesPython = false;  // every file as python's zipfile reads it from the archive
+    bool matchesPython = false;  // the folder holds what python's zipfile reads from the archive
 };
 
 std::string repeated(const std::string& text, int times) {
@@ -78,23 +78,6 @@ void checkExpectations(const std::string& dest, const std::vector<Expect>& expec
             EXPECT_TRUE(bytes == e.content) << e.path;
         }
     }
-}
-
-// Every file entry of `zip` (the last of each name) lies under `dest` with the bytes python's zipfile
-// reads for it, and every folder entry is a folder there.
-bool matchesPythonZipfile(const std::string& zip, const std::string& dest) {
-    const TempFolder scratch("velmora-zipcheck");
-    const std::string script = scratch.write("check.py", R"(import os, sys, zipfile
-z = zipfile.ZipFile(sys.argv[1])
-last = {info.filename: info for info in z.infolist()}
-for name, info in last.items():
-    path = os.path.join(sys.argv[2], name)
-    if info.is_dir():
-        assert os.path.isdir(path), name
-    else:
-        assert open(path, 'rb').read() == z.read(info), name
-)");
-    return test_support::runCommand("python3 '" + script + "' '" + zip + "' '" + dest + "'") == 0;
 }
 
 // An archive of 65,540 entries as a writer without zip64 lays it out: a plain end record whose counts
@@ -422,7 +405,7 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
         EXPECT_EQ(unzipArchiveToFolder(zip, dest), c.result);
         checkExpectations(dest, c.expect);
         if (c.matchesPython) {
-            EXPECT_TRUE(matchesPythonZipfile(zip, dest));
+            EXPECT_TRUE(net_test::unpackedAsZipfileReads(zip, dest));
         }
         // Nothing lands beside the destination folder.
         EXPECT_EQ(listTree(tmp / "out").front(), "dest");

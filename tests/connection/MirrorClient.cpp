@@ -1,5 +1,6 @@
-// quorlink-echo-client HOST PORT SECONDS: a host of the connection service in a process of its own,
-// for tests that change what the whole process sees (its wall clock, under libfaketime).
+// quorlink-mirror-client HOST PORT SECONDS: a host of the connection service in a process of its own,
+// for tests that change what the whole process sees (its wall clock, under libfaketime). Where the
+// example quorlink_echo_client sends and awaits its echoes, this one mirrors what the server sends.
 //
 // It opens one connection with the default settings, as a new user's program would through
 // GetQuorlink, dispatches on its main thread and sends every data packet straight back with the
@@ -24,9 +25,9 @@ namespace {
 
 constexpr uint32_t kEndMainCmd = 3;
 
-class EchoOwner : public IMessageRespon, public ILog {
+class MirrorOwner : public IMessageRespon, public ILog {
 public:
-    explicit EchoOwner(ISocketServer* connection) : m_connection(connection) {}
+    explicit MirrorOwner(ISocketServer* connection) : m_connection(connection) {}
 
     void ReceiveMessage(CMessage* message) override {
         switch (message->kind) {
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     if (service == nullptr || port <= 0 || port > 65535 || seconds <= 0) return 3;
     ISocketServer* connection = service->CreateSocket(1);
     if (connection == nullptr) return 3;
-    EchoOwner owner(connection);
+    MirrorOwner owner(connection);
     service->SetLog(&owner);
     if (!connection->Connect(argv[1], static_cast<uint16_t>(port), nullptr)) return 3;
 
@@ -101,6 +102,6 @@ int main(int argc, char** argv) {
     }
     service->SetLog(nullptr);
     if (owner.failed) return 1;
-    if (!owner.ended) EchoOwner::say("no end before the deadline");
+    if (!owner.ended) MirrorOwner::say("no end before the deadline");
     return owner.ended ? 0 : 2;
 }
