@@ -50,7 +50,7 @@ bool isSafeEntryName(const std::string& name) {
 enum class EntryOutcome {
     Done,     // unpacked, or skipped without changing the result
     Failed,   // not (fully) unpacked; the result becomes false and the unpacking goes on
-    Stopped,  // a file cannot be created: the unpacking stops with false
+    Stopped,  // a file or folder cannot be created: the unpacking stops with false
 };
 
 // Copies the open entry into `file` in pieces of at most UNZIP_CHUNK_SIZE. The copy ends at the
@@ -174,10 +174,12 @@ EntryOutcome unpackCurrentEntry(unzFile zip, int destFd) {
         log("unzip: %s is not unpacked, a symbolic link stands on its path", entryName.c_str());
         return EntryOutcome::Failed;
     }
-    // A folder entry that cannot be made is passed over, like a folder that exists already.
-    if (isFolder) return EntryOutcome::Done;
-    // A file whose folder cannot be made, or that cannot be made itself, stops the whole unpacking.
+    // A folder that cannot be made (a file stands at its name or above it, no permission, a full disk)
+    // stops the whole unpacking, whether a folder entry names it or a file needs it; so does a file that
+    // cannot be made itself, below.
     if (walk == FolderWalk::Missing) return EntryOutcome::Stopped;
+    // A folder entry is done once its folder is there, made now or standing there already.
+    if (isFolder) return EntryOutcome::Done;
 
     // The file is always a new one of its own, never one that stood at the name, so nothing planted
     // there (a symbolic or hard link) is written through: made at the name, else made there after what

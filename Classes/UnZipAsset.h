@@ -28,22 +28,22 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// reader) into `destFolder` ("/" appended when missing). Any thread.
 ///
 /// Entries are unpacked in the archive's order; a name ending in "/" is a folder entry (created with
-/// its missing parents), any other a file (created with its missing folders; an existing file is
-/// replaced), so archives that list no folder entries unpack whole. Files are copied in pieces of at
-/// most UNZIP_CHUNK_SIZE bytes.
+/// its missing parents; one that exists already is fine), any other a file (created with its missing
+/// folders; an existing file is replaced), so archives that list no folder entries unpack whole. Files
+/// are copied in pieces of at most UNZIP_CHUNK_SIZE bytes.
 ///
 /// True when every entry was unpacked or skipped silently (an archive without entries too). False
 /// when the archive is missing, not a zip archive or one whose entries overlap (nothing is written
 /// then), when the destination folder cannot be opened, when walking the entry list fails, when a file
-/// or one of its folders cannot be created (a file stands where a folder must be, no permission, a
-/// full disk: unpacking stops there), and, while the unpacking goes on with the next entry,
-/// when an entry's information cannot be read, its name is refused, its path meets a symbolic link, it
-/// is damaged (its local header, at the offset its directory record gives, does not lie whole before the
-/// central directory or lacks its signature: placed past the archive's end, say; entries without data
-/// are checked too), or its data reads short, fails or does not match its check sum. Entries stored
-/// with a method other than stored or deflated, and encrypted ones of any size and scheme, are skipped
-/// without changing the result. Files written before a
-/// failure stay; no file grows past its entry's declared size.
+/// or one of its folders, or a folder entry's folder, cannot be created (a file stands where a folder
+/// must be, no permission, a full disk: unpacking stops there), and, while the unpacking goes on with
+/// the next entry, when an entry's information cannot be read, its name is refused, its path meets a
+/// symbolic link, it is damaged (its local header, at the offset its directory record gives, does not
+/// lie whole before the central directory or lacks its signature: placed past the archive's end, say;
+/// entries without data are checked too), or its data reads short, fails or does not match its check
+/// sum. Entries stored with a method other than stored or deflated, and encrypted ones of any size and
+/// scheme, are skipped without changing the result. Files written before a failure stay; no file grows
+/// past its entry's declared size.
 ///
 /// Nothing lands outside the destination folder. Refused names: absolute names ("/x", "\x", "C:x"),
 /// names with a ".." component (separators "/" and "\"), and names of 260 bytes or more. Below the
@@ -54,7 +54,7 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// the same folder keep taking the name, the file is written under a temporary name and renamed over
 /// the entry's name (its bytes so far even when the entry fails): unpackings at the same time do not
 /// fail one another, and the last write of an entry stands. A folder at a file entry's name stops the
-/// unpacking.
+/// unpacking, and so does a file at a folder entry's name.
 bool unzipArchiveToFolder(const std::string& zipPath, const std::string& destFolder);
 
 class CUnZipAsset : public Node {

@@ -209,6 +209,19 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "",
          false,
          {{"first.txt", "1"}, {"taken", kFolder}, {"later.txt", kAbsent}}},
+        {"a file standing at a folder entry's name stops the unpacking",
+         "add('first.txt', b'1')\nadd('first.txt/', b'')\nadd('later.txt', b'2')",
+         "",
+         false,
+         {{"first.txt", "1"}, {"later.txt", kAbsent}}},
+        // Made by a file's path, then named by a folder entry twice.
+        {"a folder entry whose folder exists already",
+         "import warnings\nwarnings.simplefilter('ignore')\n"
+         "add('d/x.txt', b'x')\nadd('d/', b'')\nadd('d/', b'')\nadd('after.txt', b'a')",
+         "",
+         true,
+         {{"d/x.txt", "x"}, {"after.txt", "a"}},
+         true},
         {"a '..' component is refused and the rest unpacks",
          "add('../escaped.txt', b'out')\nadd('ok.txt', b'in')\nadd('d/', b'')\nadd('d/../../up.txt', b'up')",
          "",
@@ -419,27 +432,30 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
 
 TEST(Unzip, AFolderThatCannotBeMadeStopsTheUnpacking) {
     // A folder without write permission binds everyone but root: the unpacking runs as an unprivileged
-    // user. The file before it is written, nothing after it.
-    const TempFolder tmp("velmora-unzip");
-    const std::string zip = tmp / "locked.zip";
-    ASSERT_TRUE(net_test::makeZip(
-        zip, "add('first.txt', b'1')\nadd('locked/new/x.txt', b'x')\nadd('later.txt', b'2')"));
-    const std::string dest = tmp / "dest";
-    fs::create_directories(dest + "/locked");
-    ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(zip.c_str(), 0644), 0);
-    ASSERT_EQ(::chmod(dest.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod((dest + "/locked").c_str(), 0555), 0);
-    const test_support::ChildOutcome outcome =
-        test_support::runRestricted(test_support::Restriction::Unprivileged, [&] {
-            if (::access((dest + "/locked").c_str(), W_OK) == 0) return 1;  // the restriction must bind
-            return unzipArchiveToFolder(zip, dest) ? 2 : 0;
-        });
-    EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
-    EXPECT_EQ(readFile(dest + "/first.txt"), "1");
-    EXPECT_TRUE(fs::is_empty(dest + "/locked"));
-    EXPECT_FALSE(fs::exists(dest + "/later.txt"));
-    ASSERT_EQ(::chmod((dest + "/locked").c_str(), 0755), 0);
+    // user. The file before it is written, nothing after it, whether a file's path or a folder entry
+    // needs the folder.
+    for (const std::string entry : {"add('locked/new/x.txt', b'x')", "add('locked/new/', b'')"}) {
+        SCOPED_TRACE(entry);
+        const TempFolder tmp("velmora-unzip");
+        const std::string zip = tmp / "locked.zip";
+        ASSERT_TRUE(net_test::makeZip(zip, "add('first.txt', b'1')\n" + entry + "\nadd('later.txt', b'2')"));
+        const std::string dest = tmp / "dest";
+        fs::create_directories(dest + "/locked");
+        ASSERT_EQ(::chmod(tmp.path().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(zip.c_str(), 0644), 0);
+        ASSERT_EQ(::chmod(dest.c_str(), 0777), 0);
+        ASSERT_EQ(::chmod((dest + "/locked").c_str(), 0555), 0);
+        const test_support::ChildOutcome outcome =
+            test_support::runRestricted(test_support::Restriction::Unprivileged, [&] {
+                if (::access((dest + "/locked").c_str(), W_OK) == 0) return 1;  // the restriction must bind
+                return unzipArchiveToFolder(zip, dest) ? 2 : 0;
+            });
+        EXPECT_TRUE(outcome.exited && outcome.code == 0) << outcome.describe();
+        EXPECT_EQ(readFile(dest + "/first.txt"), "1");
+        EXPECT_TRUE(fs::is_empty(dest + "/locked"));
+        EXPECT_FALSE(fs::exists(dest + "/later.txt"));
+        ASSERT_EQ(::chmod((dest + "/locked").c_str(), 0755), 0);
+    }
 }
 
 TEST(Unzip, LargeEntriesAreCopiedWhole) {
