@@ -106,19 +106,33 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // 6.
     cocos2d::Device::setKeepScreenOn(true);
 
-    // 7. The connection bridge.
-    if (!clientKernel || !clientKernel->init()) return false;
+    // 7. The connection bridge. Each way the launch can stop says why in one console line: the engine
+    // then ends the program with 1 and nothing else would tell.
+    if (!clientKernel || !clientKernel->init()) {
+        cocos2d::log("AppDelegate: the launch stops: the connection bridge did not start");
+        return false;
+    }
 
     // 8. The key of the encrypted asset form, for scripts and Spine files alike.
     installAssetKey(stack);
 
     // 9. The main script; a missing, unloadable or failing script reads as 0 and start-up goes on.
     reportMainScript(MAIN_SCRIPT);
-    if (cocos2d::LuaEngine::getInstance()->executeScriptFile(MAIN_SCRIPT) != 0) return false;
+    const int mainResult = cocos2d::LuaEngine::getInstance()->executeScriptFile(MAIN_SCRIPT);
+    if (mainResult != 0) {
+        cocos2d::log(
+            "AppDelegate: the launch stops: %s returned a value read as %d (true or a non-zero "
+            "integer ends the launch)",
+            MAIN_SCRIPT, mainResult);
+        return false;
+    }
 
     // 10.-11. The connection service, logging into the bridge.
     IQuorlink* service = GetQuorlink();
-    if (service == nullptr) return false;
+    if (service == nullptr) {
+        cocos2d::log("AppDelegate: the launch stops: there is no connection service");
+        return false;
+    }
     service->SetLog(clientKernel.get());
 
     // 12. Connection events reach scripts once a frame, for as long as the loop runs. The entry is keyed

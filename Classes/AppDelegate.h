@@ -59,7 +59,8 @@ public:
     static AppDelegate* getDelegate();
 
     /// Start-up (see above). False tells the engine that launching failed: the bridge refused to start,
-    /// the main script answered a non-zero integer or true, or there is no connection service.
+    /// the main script answered a non-zero integer or true, or there is no connection service; each of
+    /// these writes one log line ("AppDelegate: the launch stops: ...") that says which.
     bool applicationDidFinishLaunching() override;
     /// Stops the Director's animation, then calls the background handler with false.
     void applicationDidEnterBackground() override;

@@ -8,11 +8,11 @@ namespace cocos2d {
 extern const char* const EVENT_MESSAGEBOX_OK_CLICKED;
 
 /// Shows a message to the user and returns when it has been closed. This platform has no dialog of its
-/// own, so the title and the message are written to standard error as "title: message" and the box
-/// counts as closed with OK at once: `EVENT_MESSAGEBOX_OK_CLICKED` is dispatched with the title before
-/// the call returns. Null texts are shown as empty (a null title is sent as an empty text). Listeners
-/// run inside this call and may end the Director's loop; the frame that called goes on as usual.
-/// Main thread only.
+/// own, so the title and the message are written as one line "title: message" of the engine's log
+/// (`log`: standard output, and the debug log file when one is set) and the box counts as closed with
+/// OK at once: `EVENT_MESSAGEBOX_OK_CLICKED` is dispatched with the title before the call returns. Null
+/// texts are shown as empty (a null title is sent as an empty text). Listeners run inside this call and
+/// may end the Director's loop; the frame that called goes on as usual. Main thread only.
 void MessageBox(const char* msg, const char* title);
 
 }  // namespace cocos2d

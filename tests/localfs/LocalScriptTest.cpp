@@ -63,11 +63,15 @@ protected:
 };
 
 TEST_F(LocalScripts, StoreFolderTimeAndSystemGlobals) {
-    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
     const std::string report = runTestScript("globals_test.lua", folder);
-    const std::string shown = ::testing::internal::GetCapturedStderr();
+    const std::string shown = "\n" + ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(report, "");
-    EXPECT_EQ(shown, "Title: Message\n");  // only the call with exactly two texts shows a box
+    // Only the call with exactly two texts shows a box; the box shares the engine's log with the folder
+    // functions' lines. The others would have written "only one" (no title), "b: a" or ": a".
+    EXPECT_NE(shown.find("\nTitle: Message\n"), std::string::npos) << shown;
+    for (const char* unshown : {"only one\n", ": a\n"})
+        EXPECT_EQ(shown.find(unshown), std::string::npos) << shown;
 }
 
 TEST_F(LocalScripts, LogAssetClass) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "ClientKernel.h"
 #include "lua/LuaBinding.h"
 #include "LuaChunks.h"
 #include "TestProject.h"
@@ -34,9 +35,9 @@ class Delegate : public ::testing::Test {
 protected:
     void TearDown() override { shutDown(); }
 
-    // A fresh delegate and Lua state on a fresh project whose main script is `mainSource` (none when
-    // null); answers what the launch answered.
-    bool launch(const char* mainSource) {
+    // A fresh delegate, not launched yet, on a fresh project whose main script is `mainSource` (none
+    // when null).
+    void prepare(const char* mainSource) {
         shutDown();
         project = std::make_unique<TestProject>();
         if (mainSource != nullptr) project->setMain(mainSource);
@@ -45,6 +46,11 @@ protected:
         files->setDefaultResourceRootPath(project->dir());
         files->setWritablePath(project->writable());
         delegate = std::make_unique<AppDelegate>();
+    }
+
+    // prepare(mainSource), then the launch with a fresh Lua state; answers what the launch answered.
+    bool launch(const char* mainSource) {
+        prepare(mainSource);
         return delegate->applicationDidFinishLaunching();
     }
 
@@ -110,6 +116,18 @@ TEST_F(Delegate, ARefusedLaunchKeepsTheListenerAndTheApiButSchedulesNothing) {
     EXPECT_FALSE(Director::getInstance()->isEnding());
 }
 
+// Without its connection bridge the launch stops before the main script, and says why in one line.
+TEST_F(Delegate, ALaunchWithoutTheBridgeStopsAndSaysWhy) {
+    prepare("ran = true");
+    delegate->clientKernel.reset();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(delegate->applicationDidFinishLaunching());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "AppDelegate: the launch stops: the connection bridge did not start\n");
+    EXPECT_EQ(eval("ran"), "nil");
+    EXPECT_FALSE(perFrameStepScheduled());
+}
+
 TEST_F(Delegate, AMissingMainScriptLetsTheLaunchGoOn) {
     EXPECT_TRUE(launch(nullptr));
     EXPECT_TRUE(perFrameStepScheduled());
@@ -163,18 +181,19 @@ TEST_F(Delegate, OtherEventsOfTheSameNameAreIgnored) {
 }
 
 // A script-error box is heard only while a delegate's listener is in place: one shown before the launch
-// or after the delegate has gone (its Lua state still there) consults nothing and ends nothing.
+// or after the delegate has gone (its Lua state still there) is written, but consults nothing (no
+// "lua_error" line) and ends nothing.
 TEST_F(Delegate, ABoxBeforeTheLaunchOrAfterTheDelegateHasGoneConsultsNothing) {
     testing::internal::CaptureStdout();
     cocos2d::MessageBox("before the launch", "lua_src_error");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "lua_src_error: before the launch\n");
     EXPECT_FALSE(Director::getInstance()->isEnding());
 
     ASSERT_TRUE(launch("asked = 0\nfunction g_LuaErrorHandle() asked = asked + 1 return 2 end"));
     delegate.reset();
     testing::internal::CaptureStdout();
     cocos2d::MessageBox("after the delegate", "lua_src_error");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "lua_src_error: after the delegate\n");
     EXPECT_EQ(eval("asked"), "0");
     EXPECT_FALSE(Director::getInstance()->isEnding());
 }

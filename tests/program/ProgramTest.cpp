@@ -241,18 +241,22 @@ TEST(Program, ScriptsTalkToALoopbackServerThroughEveryFieldType) {
 // --- Start-up and its faults ----------------------------------------------------------------------
 
 // Scripts that end the launch, and scripts that let it go on into the loop. Each main script marks that
-// it ran, then schedules a frame step that ends the program: it runs only when the launch went on.
+// it ran, then schedules a frame step that ends the program: it runs only when the launch went on. A
+// launch that stops says so in one console line after the one naming the main script, with the value
+// the engine read from the script's result.
 TEST(Program, TheMainScriptsResultDecidesTheLaunch) {
     struct Case {
         const char* result;
-        bool launches;
+        const char* read;  // the value read from a result that stops the launch; null: it goes on
     };
     const Case cases[] = {
-        {"true", false}, {"1", false}, {"'3'", false}, {"-1", false}, {"nil", true},
-        {"false", true}, {"0", true},  {"0.5", true},  {"{}", true},
+        {"true", "1"},      {"1", "1"},     {"'3'", "3"},     {"-1", "-1"},    {"nil", nullptr},
+        {"false", nullptr}, {"0", nullptr}, {"0.5", nullptr}, {"{}", nullptr},
     };
+    const std::string stops = "AppDelegate: the launch stops";
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("main script returns ") + c.result);
+        const bool launches = c.read == nullptr;
         TestProject project;
         project.setMain(std::string(R"(
             local t = require "base.src.testlib"
@@ -263,11 +267,23 @@ TEST(Program, TheMainScriptsResultDecidesTheLaunch) {
         ProgramRun run(project, project.arguments());
         ASSERT_TRUE(run.finish()) << run.report();
         ASSERT_TRUE(run.process.exitedNormally()) << run.report();
-        EXPECT_EQ(run.process.exitCode(), c.launches ? 0 : 1) << run.report();
+        EXPECT_EQ(run.process.exitCode(), launches ? 0 : 1) << run.report();
         rapidjson::Document results;
         ASSERT_TRUE(project.readResults(&results)) << run.report();
         EXPECT_EQ(member(results, "mainRan"), "true");
-        EXPECT_EQ(member(results, "frameRan"), c.launches ? "true" : "<missing>");
+        EXPECT_EQ(member(results, "frameRan"), launches ? "true" : "<missing>");
+
+        const std::string output = run.process.output();
+        const size_t stop = output.find(stops);
+        EXPECT_EQ(stop == std::string::npos, launches) << output;
+        if (launches) continue;
+        EXPECT_EQ(output.find(stops + ": base/src/main.lua returned a value read as " + c.read +
+                              " (true or a non-zero integer ends the launch)\n"),
+                  stop)
+            << output;
+        EXPECT_EQ(output.find(stops, stop + 1), std::string::npos) << output;
+        EXPECT_LT(output.find("AppDelegate: main script " + project.dir() + "/base/src/main.lua\n"), stop)
+            << output;
     }
 }
 
@@ -534,16 +550,18 @@ TEST(Program, AScriptErrorBoxAfterTheLoopIsHarmless) {
     EXPECT_EQ(output.find("asked at exit"), std::string::npos) << output;
 }
 
-// A script's print is a line of the engine's log: in the console and, with -write-debug-log, in
-// debug.log, between the engine's lines before it (the main script's name) and after it (the error
-// the script raises next).
+// A script's print, and the line of a message box a script shows, are lines of the engine's log: in the
+// console (once) and, with -write-debug-log, in debug.log, between the engine's lines before them (the
+// main script's name) and after them (the error the script raises next).
 TEST(Program, ScriptPrintsJoinTheEngineLogAndTheDebugLog) {
     TestProject project;
     project.setMain(R"(
         local t = require "base.src.testlib"
         t.everyFrame(function() t.finish(); return true end)
+        function g_LuaErrorHandle() return 1 end
         print("script line", 42, nil, true, setmetatable({}, {__tostring = function() return "object" end}))
         print()
+        nativeMessageBox("script failed", "lua_src_error")
         error("after the print")
     )");
     std::vector<std::string> arguments = project.arguments();
@@ -554,15 +572,21 @@ TEST(Program, ScriptPrintsJoinTheEngineLogAndTheDebugLog) {
 
     const std::string before = "AppDelegate: main script " + project.dir() + "/base/src/main.lua\n";
     const std::string printed = "script line\t42\tnil\ttrue\tobject\n\n";
+    const std::string box = "lua_src_error: script failed\n";
     const std::string after = "[LUA ERROR] ";
+    const std::string output = run.process.output();
     const std::string debugLog = test_support::readFile(project.path("debug.log"));
-    for (const std::string& text : {run.process.output(), debugLog}) {
+    for (const std::string& text : {output, debugLog}) {
         const size_t line = text.find(printed);
         ASSERT_NE(line, std::string::npos) << text;
         EXPECT_NE(text.rfind(before, line), std::string::npos) << text;
-        EXPECT_NE(text.find(after, line), std::string::npos) << text;
-        EXPECT_NE(text.find("after the print", line), std::string::npos) << text;
+        const size_t boxLine = text.find(box, line);
+        ASSERT_NE(boxLine, std::string::npos) << text;
+        EXPECT_NE(text.find(after, boxLine), std::string::npos) << text;
+        EXPECT_NE(text.find("after the print", boxLine), std::string::npos) << text;
     }
+    // The console (standard output and error together) has the box's line once.
+    EXPECT_EQ(output.find(box, output.find(box) + 1), std::string::npos) << output;
     EXPECT_NE(debugLog.find("project folder: " + project.dir() + "/\n"), std::string::npos) << debugLog;
 }
 

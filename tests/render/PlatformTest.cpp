@@ -14,11 +14,12 @@
 
 using cocos2d::experimental::AudioEngine;
 
-// A box is written to standard error and then counts as closed with OK: its event carries the title (an
-// empty one for a null title). Without a listener the box is shown just the same.
-TEST(PlatformTest, MessageBoxWritesTitleAndTextToStandardErrorThenSendsItsTitle) {
+// A box is written as a line of the engine's log (standard output) and then counts as closed with OK:
+// its event carries the title (an empty one for a null title). Without a listener the box is shown just
+// the same.
+TEST(PlatformTest, MessageBoxWritesTitleAndTextToTheEngineLogThenSendsItsTitle) {
     cocos2d::EventDispatcher* dispatcher = cocos2d::Director::getInstance()->getEventDispatcher();
-    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
     cocos2d::MessageBox("before anyone listens", "lua_src_error");
     std::vector<std::string> heard;
     cocos2d::EventListenerCustom* listener = dispatcher->addCustomEventListener(
@@ -29,7 +30,7 @@ TEST(PlatformTest, MessageBoxWritesTitleAndTextToStandardErrorThenSendsItsTitle)
     cocos2d::MessageBox("script failed", "Lumesca");
     cocos2d::MessageBox(nullptr, nullptr);
     dispatcher->removeEventListener(listener);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "lua_src_error: before anyone listens\nLumesca: script failed\n: \n");
     EXPECT_EQ(heard, (std::vector<std::string>{"[Lumesca]", "[]"}));
 }
