@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs the whole test suite:
 #   fuzz     clang libFuzzer targets, each for a bounded time on its seed corpus
-#   tsan     the connection service's tests under the thread sanitizer
+#   tsan     the connection service's, the transfer and unpacking, and the log-file tests under the
+#            thread sanitizer
 #   asan     everything again under the address and undefined-behaviour sanitizers
 #   normal   everything in a plain warnings-as-errors build (benchmarks are built, not timed)
 #   windows  quorlink.dll and the connection service's tests cross-built with mingw-w64 and run

@@ -1,5 +1,5 @@
 // The shell's command-line parser: one table row per option, each with a small function that checks
-// its operand and applies it. A bad operand is reported and leaves the settings as they were.
+// its operand and applies it. A bad operand is returned as a problem and leaves the settings as they were.
 
 #include <charconv>
 #include <cmath>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "shell/ProjectConfig.h"
-#include "shell/ShellLog.h"
 #include "shell/ShellSettings.h"
 
 namespace {
@@ -210,10 +209,7 @@ const Option* findOption(const std::string& text) {
 
 std::vector<std::string> ProjectConfig::parseCommandLine(const std::vector<std::string>& args) {
     std::vector<std::string> problems;
-    const auto report = [&problems](std::string text) {
-        shell::shellLog("command line: " + text);
-        problems.push_back(std::move(text));
-    };
+    const auto report = [&problems](std::string text) { problems.push_back(std::move(text)); };
 
     ParseState state;
     // The whole list is walked: the program's path is no option and is passed over like any other

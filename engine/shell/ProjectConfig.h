@@ -57,7 +57,7 @@ public:
     ///   -search-path A;B;...  search folders, appended in order
     /// Texts that are not options (such as a project folder given alone) are skipped. A bad operand,
     /// a missing operand at the end of the list or an unknown option changes nothing: the problem is
-    /// logged and returned, one text per problem, and the walk goes on.
+    /// returned, one text per problem, for the caller to report, and the walk goes on.
     std::vector<std::string> parseCommandLine(const std::vector<std::string>& args);
 
     /// A multi-line description of the settings, for the shell's log.

@@ -60,6 +60,13 @@ void makeWritableFolder(const std::string& folder) {
     }
 }
 
+// A lone argument that is no option names the project folder, as when a development tool starts the
+// program on a project; an option alone (or an empty text) names no folder. Both steps ask this of the
+// same list, so the folder whose config.json is read is the folder the program then runs in.
+bool namesLoneFolder(const std::vector<std::string>& args) {
+    return args.size() == 2 && !args[1].empty() && args[1].front() != '-';
+}
+
 }  // namespace
 
 ShellEnvironment ShellEnvironment::system() {
@@ -107,7 +114,9 @@ void SimulatorWin::parseProjectConfig(ProjectConfig& config) {
     const std::vector<std::string> args = buildArgumentList();
     if (args.size() >= 2) {
         if (!args[1].empty() && args[1].front() == '/') project.setProjectDir(args[1]);
+        // The run step reads the same list again and names its problems; this reading stays quiet.
         project.parseCommandLine(args);
+        if (project.getProjectDir().empty() && namesLoneFolder(args)) project.setProjectDir(args[1]);
     }
 
     cocos2d::FileUtils::getInstance()->setDefaultResourceRootPath(project.getProjectDir());
@@ -126,10 +135,9 @@ void SimulatorWin::setupProjectConfig() {
     parseProjectConfig(_project);
 
     const std::vector<std::string> args = buildArgumentList();
-    _project.parseCommandLine(args);
-    // A lone argument that is no option names the project folder, as when a development tool
-    // starts the program on a project; an option alone (or an empty text) names no folder.
-    if (_project.getProjectDir().empty() && args.size() == 2 && !args[1].empty() && args[1].front() != '-') {
+    for (const std::string& problem : _project.parseCommandLine(args))
+        shell::shellLog("command line: " + problem);
+    if (_project.getProjectDir().empty() && namesLoneFolder(args)) {
         _project.setProjectDir(args[1]);
         _project.setDebuggerType(ProjectConfig::kDebuggerStudio);
     }

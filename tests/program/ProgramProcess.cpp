@@ -16,7 +16,7 @@ namespace program_test {
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std::string>& arguments,
                                const std::map<std::string, std::string>& environment,
-                               const std::string& logPath)
+                               const std::string& logPath, const std::string& workingFolder)
     : m_logPath(logPath) {
     std::vector<std::string> argTexts{program};
     argTexts.insert(argTexts.end(), arguments.begin(), arguments.end());
@@ -43,6 +43,7 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::vector<std
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     pid_t pid = -1;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) m_pid = pid;
     posix_spawn_file_actions_destroy(&actions);

@@ -19,10 +19,12 @@ using Seconds = std::chrono::duration<double>;
 
 class ProgramProcess {
 public:
-    /// Starts `program` with `arguments` (without the program's own path). started() tells whether it
-    /// could be started.
+    /// Starts `program` with `arguments` (without the program's own path), in `workingFolder` when one
+    /// is given and in this process's working folder otherwise. started() tells whether it could be
+    /// started.
     ProgramProcess(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::map<std::string, std::string>& environment, const std::string& logPath);
+                   const std::map<std::string, std::string>& environment, const std::string& logPath,
+                   const std::string& workingFolder = std::string());
     ~ProgramProcess();
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;

@@ -51,8 +51,9 @@ bool waitFor(Condition condition, Seconds timeout = kWait) {
 class ProgramRun {
 public:
     ProgramRun(const TestProject& project, const std::vector<std::string>& arguments,
-               const Environment& environment = {}, const std::string& program = programPath())
-        : process(program, arguments, environment, project.path("velmora.log")) {}
+               const Environment& environment = {}, const std::string& program = programPath(),
+               const std::string& workingFolder = std::string())
+        : process(program, arguments, environment, project.path("velmora.log"), workingFolder) {}
 
     // Waits for the program to end by itself; a program still running at the deadline is killed.
     bool finish(Seconds timeout = kRunTimeout) {
@@ -670,6 +671,47 @@ TEST(Program, ConfigJsonIsReadOrReplacedByDefaults) {
         ASSERT_TRUE(project.readResults(&results)) << run.report();
         ASSERT_TRUE(results.HasMember("size"));
         EXPECT_EQ(member(results["size"], "width") + "x" + member(results["size"], "height"), "320x200");
+    }
+}
+
+// The shell reads the command line twice, once for config.json and once for the run, and the two
+// readings agree: a lone relative folder is the folder of both, so its own config.json is read even
+// where the working folder holds another, and each problem of the command line is named once.
+TEST(Program, BothReadingsOfTheCommandLineAgree) {
+    TestProject project;
+    project.writeConfig(R"({"init_cfg": {"width": 640, "height": 400}})");
+    project.writePlain("w/config.json", R"({"init_cfg": {"width": 200, "height": 100}})");
+    project.setMain(R"(
+        local t = require "base.src.testlib"
+        t.everyFrame(function() t.finish(); return true end)
+    )");
+    std::vector<std::string> withProblems = project.arguments();
+    withProblems.insert(withProblems.end(), {"-bogus", "-scale", "0"});
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;  // run in the project's folder w
+        std::vector<std::string> once;       // lines the program prints exactly once
+    } cases[] = {
+        {"a lone relative folder",
+         {".."},
+         {"project folder: " + project.writable() + "/../\n", "frame size: 640 x 400\n",
+          "main script " + project.writable() + "/../base/src/main.lua\n"}},
+        {"problems on the command line",
+         withProblems,
+         {"command line: unknown option '-bogus', ignored\n",
+          "command line: -scale: '0' is not a scale from 0 to 1000, ignored\n", "frame size: 320 x 200\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRun run(project, c.arguments, {}, programPath(), project.writable());
+        ASSERT_TRUE(run.finish()) << run.report();
+        EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+        const std::string output = run.process.output();
+        for (const std::string& line : c.once) {
+            const std::size_t first = output.find(line);
+            EXPECT_NE(first, std::string::npos) << line << output;
+            EXPECT_EQ(output.find(line, first + 1), std::string::npos) << line << output;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,13 +110,40 @@ TEST(ParseProjectConfig, AMissingOrBrokenConfigGivesTheDefaults) {
     }
 }
 
-TEST(ParseProjectConfig, AnEmptyOrRelativeSecondTextIsNoFolder) {
-    for (const char* second : {"", "games/one"}) {
-        FakeSystem system{{second}, "/nowhere"};
+TEST(ParseProjectConfig, AnEmptySecondTextIsNoFolder) {
+    FakeSystem system{{""}, "/nowhere"};
+    system.install();
+    ProjectConfig config;
+    SimulatorWin::getInstance()->parseProjectConfig(config);
+    EXPECT_EQ(resourceRoot(), "");
+}
+
+// A lone relative folder is taken against the working folder by both steps: its own config.json is
+// read, not the one of the working folder, and the run step's project folder is the same folder.
+TEST(ParseProjectConfig, ALoneRelativeFolderReadsItsOwnConfig) {
+    TempFolder work;
+    work.write("config.json", R"({"init_cfg": {"width": 100, "height": 50, "entry": "wrong.lua"}})");
+    work.write("g/config.json", R"({"init_cfg": {"width": 600, "height": 800, "entry": "a.lua"}})");
+    struct WorkingFolder {
+        const std::filesystem::path start = std::filesystem::current_path();
+        ~WorkingFolder() { std::filesystem::current_path(start); }
+    } restore;
+    std::filesystem::current_path(work.path());
+    SimulatorWin* shell = SimulatorWin::getInstance();
+    for (const char* lone : {"g", "g/", "./g"}) {
+        SCOPED_TRACE(lone);
+        FakeSystem system{{lone}, "/nowhere"};
         system.install();
         ProjectConfig config;
-        SimulatorWin::getInstance()->parseProjectConfig(config);
-        EXPECT_EQ(resourceRoot(), "") << second;
+        shell->parseProjectConfig(config);
+        EXPECT_EQ(config.getScriptFile(), "a.lua");
+        EXPECT_EQ(config.getFrameSize().width, 800.0f);
+        const std::string root = resourceRoot();
+        EXPECT_EQ(std::filesystem::weakly_canonical(root), std::filesystem::canonical(work.path() + "/g/"));
+
+        shell->setupProjectConfig();
+        EXPECT_EQ(shell->getProjectConfig().getProjectDir(), root);
+        EXPECT_EQ(shell->getProjectConfig().getScriptFile(), "a.lua");
     }
 }
 
