@@ -55,19 +55,19 @@ public:
 
     /// The project-configuration step. In this order: builds the argument list (adding the default
     /// command line below two texts); an absolute second text becomes a temporary project folder,
-    /// then the whole list is parsed into temporary settings, quietly; a lone argument that is
-    /// neither empty nor an option, when the parse left no project folder, becomes it (relative
-    /// ones too, as the run step takes it); the engine's default resource root
-    /// becomes that project folder; its "config.json" is read; `config` receives the console port,
-    /// upload port, the initial view size as frame size, the orientation (turning the frame) and
-    /// the entry file. Nothing else of `config` changes; the temporary settings are dropped.
+    /// then the whole list is parsed into temporary settings, quietly; when that leaves no project
+    /// folder, a lone argument that is neither empty nor an option becomes it (a relative one too, as
+    /// the run step takes it); the engine's default resource root becomes that project folder; its
+    /// "config.json" is read; `config` receives the console port, upload port, the initial view size
+    /// as frame size, the orientation (turning the frame) and the entry file. Nothing else of
+    /// `config` changes; the temporary settings are dropped.
     void parseProjectConfig(ProjectConfig& config);
 
     /// Fills the shell's own settings before the window is made: the project-configuration step,
     /// then the argument list built again and parsed into the settings, each problem of the command
-    /// line logged once ("command line: ..."); when that leaves no project
-    /// folder and the list holds exactly two texts, the second (when it is neither empty nor an
-    /// option) becomes the project folder and the debugger type is set to studio (2).
+    /// line logged once ("command line: ..."); when that leaves no project folder and the list holds
+    /// exactly two texts, the second (when it is neither empty nor an option) becomes the project
+    /// folder and the debugger type is set to studio (2).
     void setupProjectConfig();
 
     /// The list the steps parse: the arguments, with the default command line appended when they
