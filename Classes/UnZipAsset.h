@@ -37,15 +37,15 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// then; an entry with data whose record points at other bytes inside the archive is read there, so it
 /// nearly always overlaps another entry or the central directory), when the destination folder cannot
 /// be opened, when walking the entry list fails, when a file or one of its folders, or a folder entry's
-/// folder, cannot be created (a file stands where a folder must be, no permission, a full disk:
-/// unpacking stops there), and, while the unpacking goes on with the next entry, when an entry's
-/// information cannot be read, its name is refused, its path meets a symbolic link, it is damaged (its
-/// bytes meet no other entry's, and its local header, at the offset its directory record gives, lies
-/// past the archive's end or lacks its signature; for an entry without data, also a header cut short by
-/// the central directory), or its data reads short, fails or does not match its check sum. Entries stored
-/// with a method other than stored or deflated, and encrypted ones of any size and scheme, are skipped
-/// without changing the result. Files written before a failure stay; no file grows past its entry's declared
-/// size.
+/// folder, cannot be created (a file stands where a folder must be, no permission, no room on the
+/// disk for a new name: unpacking stops there), and, while the unpacking goes on with the next entry, when an
+/// entry's information cannot be read, its name is refused, its path meets a symbolic link, it is damaged
+/// (its bytes meet no other entry's, and its local header, at the offset its directory record gives, does not
+/// lie whole before the central directory or lacks its signature: placed in the end record or the comment, or
+/// past the archive's end, say), or its data reads short, fails, does not match its check sum or cannot be
+/// written whole (a full disk; the file keeps what was written). Entries stored with a method other than
+/// stored or deflated, and encrypted ones of any size and scheme, are skipped without changing the result.
+/// Files written before a failure stay; no file grows past its entry's declared size.
 ///
 /// Nothing lands outside the destination folder. Refused names: absolute names ("/x", "\x", "C:x"),
 /// names with a ".." component (separators "/" and "\"), and names of 260 bytes or more. Below the
