@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -29,7 +30,7 @@ bool removeContentsAt(int folderFd, const std::string& shownPath) {
     std::vector<std::string> names;
     if (!listFolder(folderFd, &names)) return false;
     for (const std::string& name : names) {
-        if (name[0] == '.') continue;  // ".", ".." and dot-named entries stay
+        if (name == "." || name == "..") continue;  // dot-named entries go like any other
         const std::string joined = shownPath + "/" + name;
         if (joined.size() > kMaxWalkPath) continue;  // beyond what the walk names: left in place
         struct stat info;
@@ -50,6 +51,13 @@ bool removeContentsAt(int folderFd, const std::string& shownPath) {
         }
     }
     return true;
+}
+
+// True when no entry of any kind, a symbolic link included, stands at the path: it is missing, or a
+// level above it is no folder. A path that cannot be looked at (no search right above it) may hide one.
+bool nothingStandsAt(const std::string& path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 // The path without trailing separators ("/" stays "/"), so that joined paths have one separator.
@@ -77,6 +85,8 @@ bool removeDirectoryContents(const std::string& path) {
 
 bool removeDirectoryTree(const std::string& path) {
     if (!removeDirectoryContents(path)) return false;
-    ::rmdir(withoutTrailingSlash(path).c_str());  // stays when something inside stayed
-    return true;
+    const std::string folder = withoutTrailingSlash(path);
+    ::rmdir(folder.c_str());  // stays when something inside stayed
+    // The answer is what is there now, whatever the walk met on its way: the folder gone, or never there.
+    return nothingStandsAt(folder);
 }

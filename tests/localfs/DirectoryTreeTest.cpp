@@ -1,14 +1,16 @@
-// Folder creation and the removal walk on real trees: what goes, what stays (dot entries, entries that
-// cannot be removed, paths beyond the walk's limit), the printed lines, symbolic links never followed,
-// and the working directory never moved.
+// Folder creation and the removal walk on real trees: what goes, what stays (entries that cannot be
+// removed, paths beyond the walk's limit) and what the answer says of it, the printed lines, symbolic
+// links never followed, and the working directory never moved.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "DirectoryTree.h"
+#include "RestrictedChild.h"
 #include "TempFolder.h"
 
 namespace {
@@ -60,21 +62,6 @@ TEST(DirectoryTree, RemovesAWholeTreeAndPrintsEachEntry) {
     EXPECT_LT(printed.find("sub/inner.txt"), printed.find("remove dir: " + tree + "/sub\n"));
 }
 
-TEST(DirectoryTree, DotEntriesAndTheFoldersHoldingThemStay) {
-    TempFolder folder("velmora-walk");
-    folder.write("tree/.hidden", "keep");
-    folder.write("tree/plain", "go");
-    folder.write("tree/sub/.keep/inner", "keep");
-    folder.write("tree/sub/gone", "go");
-    std::string printed;
-    EXPECT_TRUE(removeCapturing(folder / "tree", &printed));
-    EXPECT_TRUE(fs::exists(folder / "tree/.hidden"));
-    EXPECT_TRUE(fs::exists(folder / "tree/sub/.keep/inner"));
-    EXPECT_FALSE(fs::exists(folder / "tree/plain"));
-    EXPECT_FALSE(fs::exists(folder / "tree/sub/gone"));
-    EXPECT_NE(printed.find("remove dir: " + folder / "tree/sub\n"), std::string::npos);
-}
-
 TEST(DirectoryTree, SymbolicLinksAreRemovedNeverFollowed) {
     TempFolder folder("velmora-walk");
     folder.write("outside/precious.txt", "keep");
@@ -89,24 +76,14 @@ TEST(DirectoryTree, SymbolicLinksAreRemovedNeverFollowed) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "tree")));
     EXPECT_EQ(test_support::readFile(folder / "outside/precious.txt"), "keep");
 
-    // A link given as the folder itself is not entered: its target keeps everything.
+    // A link given as the folder itself is not entered: it stays, so the answer is false, and its
+    // target keeps everything.
     fs::create_directory_symlink(folder / "outside", folder / "link");
-    EXPECT_TRUE(removeCapturing(folder / "link", &printed));
+    EXPECT_FALSE(removeCapturing(folder / "link", &printed));
     EXPECT_EQ(printed, "chdir failed: " + folder / "link" + "\n");
-    EXPECT_TRUE(removeCapturing(folder / "link/", &printed));
+    EXPECT_FALSE(removeCapturing(folder / "link/", &printed));
     EXPECT_EQ(test_support::readFile(folder / "outside/precious.txt"), "keep");
     EXPECT_TRUE(fs::is_symlink(folder / "link"));
-}
-
-TEST(DirectoryTree, AFolderThatCannotBeEnteredAnswersTrueAndRemovesNothing) {
-    TempFolder folder("velmora-walk");
-    folder.write("file", "x");
-    for (const std::string& path : {folder / "missing", folder / "file", std::string()}) {
-        std::string printed;
-        EXPECT_TRUE(removeCapturing(path, &printed)) << path;
-        EXPECT_EQ(printed, "chdir failed: " + path + "\n");
-    }
-    EXPECT_TRUE(fs::exists(folder / "file"));
 }
 
 TEST(DirectoryTree, ARelativePathIsTakenFromTheWorkingDirectoryWhichNeverMoves) {
@@ -124,20 +101,156 @@ TEST(DirectoryTree, ARelativePathIsTakenFromTheWorkingDirectoryWhichNeverMoves) 
     EXPECT_NE(printed.find("remove file: tree/a/b/file\n"), std::string::npos) << printed;
 }
 
-TEST(DirectoryTree, EntriesBeyondTheWalksPathLimitStay) {
-    TempFolder folder("velmora-walk");
-    const std::string tree = folder / "tree";
-    ASSERT_LT(tree.size() + 20, kMaxWalkPath);
-    const size_t longest = kMaxWalkPath - tree.size() - 1;  // tree + "/" + name is exactly the limit
-    const std::string fits(longest, 'f');
-    const std::string tooLong(longest + 1, 'g');
-    folder.write("tree/" + fits, "go");
-    folder.write("tree/" + tooLong, "stays");
-    std::string printed;
-    EXPECT_TRUE(removeCapturing(tree, &printed));
-    EXPECT_FALSE(fs::exists(tree + "/" + fits));
-    EXPECT_TRUE(fs::exists(tree + "/" + tooLong));
-    EXPECT_EQ(printed, "remove file: " + tree + "/" + fits + "\n");
+// The answer tells whether anything stands at the path after the call; what the walk could not remove
+// stays, and what it could goes, dot-named entries like any other. Rows marked unprivileged run the call
+// as a user that a folder's modes bind (the tests may run as root).
+TEST(DirectoryTree, TheAnswerSaysWhetherAnythingStandsAtThePath) {
+    struct Case {
+        const char* name;
+        // Makes what the row needs below `folder`; answers the path to remove.
+        std::string (*setUp)(const TempFolder& folder);
+        bool unprivileged;
+        bool answer;
+        // The printed lines, when the row checks them whole ("{}" stands for the path).
+        const char* printed;
+        // What stands afterwards, relative to the folder.
+        std::vector<std::string> staying;
+        std::vector<std::string> gone;
+    };
+    const Case cases[] = {
+        {"dot-named files and folders go like any other",
+         [](const TempFolder& f) {
+             f.write("tree/.hidden", "x");
+             f.write("tree/.git/objects/ab", "x");
+             f.write("tree/sub/.keep", "x");
+             f.write("tree/..double", "x");
+             return f / "tree";
+         },
+         false,
+         true,
+         nullptr,
+         {},
+         {"tree"}},
+        {"nothing at the path",
+         [](const TempFolder& f) { return f / "missing"; },
+         false,
+         true,
+         "chdir failed: {}\n",
+         {},
+         {"missing"}},
+        {"an empty path",
+         [](const TempFolder&) { return std::string(); },
+         false,
+         true,
+         "chdir failed: \n",
+         {},
+         {}},
+        {"a path below a file",
+         [](const TempFolder& f) {
+             f.write("file", "keep");
+             return f / "file/sub";
+         },
+         false,
+         true,
+         "chdir failed: {}\n",
+         {"file"},
+         {}},
+        {"a file named in place of the folder",
+         [](const TempFolder& f) {
+             f.write("file", "keep");
+             return f / "file";
+         },
+         false,
+         false,
+         "chdir failed: {}\n",
+         {"file"},
+         {}},
+        {"a file named in place of the folder, with a trailing separator",
+         [](const TempFolder& f) {
+             f.write("file", "keep");
+             return f / "file/";
+         },
+         false,
+         false,
+         "chdir failed: {}\n",
+         {"file"},
+         {}},
+        {"an entry beyond the walk's path limit",
+         [](const TempFolder& f) {
+             const size_t longest = kMaxWalkPath - (f / "tree").size() - 1;  // tree/name at the limit
+             f.write("tree/" + std::string(longest, 'f'), "go");
+             f.write("tree/" + std::string(longest + 1, 'g'), "stays");
+             return f / "tree";
+         },
+         false,
+         false,
+         nullptr,
+         {"tree"},
+         {}},
+        {"an entry that cannot be removed",
+         [](const TempFolder& f) {
+             f.write("tree/other", "go");
+             f.write("tree/locked/inner", "stays");
+             fs::permissions(f.path(), fs::perms::all);
+             fs::permissions(f / "tree", fs::perms::all);
+             const auto readAndSearch = fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec;
+             fs::permissions(f / "tree/locked", readAndSearch);
+             return f / "tree";
+         },
+         true,
+         false,
+         nullptr,
+         {"tree/locked/inner"},
+         {"tree/other"}},
+        {"a folder that cannot be listed",
+         [](const TempFolder& f) {
+             f.write("tree/inner", "stays");
+             fs::permissions(f.path(), fs::perms::all);
+             fs::permissions(f / "tree",
+                             fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+             return f / "tree";
+         },
+         true,
+         false,
+         "",
+         {"tree/inner"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder("velmora-walk");
+        const std::string path = c.setUp(folder);
+        bool answer = !c.answer;
+        std::string printed;
+        if (c.unprivileged) {
+            const test_support::ChildOutcome outcome =
+                test_support::runRestricted(test_support::Restriction::Unprivileged, [&] {
+                    if (::geteuid() == 0) return 3;  // the restriction must bind
+                    return removeDirectoryTree(path) ? 1 : 0;
+                });
+            ASSERT_TRUE(outcome.exited && outcome.code <= 1) << outcome.describe();
+            answer = outcome.code == 1;
+            printed = outcome.output;
+        } else {
+            answer = removeCapturing(path, &printed);
+        }
+        EXPECT_EQ(answer, c.answer) << printed;
+        if (c.printed != nullptr) {
+            std::string expected = c.printed;
+            const size_t mark = expected.find("{}");
+            if (mark != std::string::npos) expected.replace(mark, 2, path);
+            EXPECT_EQ(printed, expected);
+        }
+        for (const std::string& name : c.staying) EXPECT_TRUE(fs::exists(folder / name)) << name;
+        for (const std::string& name : c.gone)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(folder / name))) << name;
+        // Whatever the row locked is opened again, so that the folder can go.
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+            if (entry.is_directory())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+    }
 }
 
 }  // namespace
