@@ -27,42 +27,44 @@ constexpr int kDefaultDpi = 96;                 // a screen at 100 %
 constexpr float kFrameInterval = 1.0f / 60.0f;  // seconds per frame
 constexpr float kMaxWindowCoordinate = 1.0e9f;  // farther positions are not taken
 
-// True when the project folder is an existing folder; otherwise says why not. The program goes on
-// either way (its scripts are then looked up in the search paths only).
-bool checkProjectFolder(const std::string& folder) {
+// True when the project folder is an existing folder; otherwise adds to `lines` why not. The program
+// goes on either way (its scripts are then looked up in the search paths only).
+bool checkProjectFolder(const std::string& folder, std::vector<std::string>* lines) {
     if (folder.empty()) return false;
     std::string path = folder;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
-        shell::shellLog("shell: the project folder " + folder + " does not exist (" + std::strerror(errno) +
-                        ")");
+        lines->push_back("shell: the project folder " + folder + " does not exist (" + std::strerror(errno) +
+                         ")");
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        shell::shellLog("shell: the project folder " + folder + " is not a folder");
+        lines->push_back("shell: the project folder " + folder + " is not a folder");
         return false;
     }
     return true;
 }
 
 // Captures, resized images and the store files go under the writable folder, and every one of those
-// writes fails while it is missing: it is made at start, with its missing parents. When it cannot be
-// made, the reason is reported and the program goes on.
-void makeWritableFolder(const std::string& folder) {
+// writes fails while it is missing: it is made at start, with its missing parents. What happened goes
+// into `lines`, and the program goes on either way.
+void makeWritableFolder(const std::string& folder, std::vector<std::string>* lines) {
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
     if (folder.empty() || files->isDirectoryExist(folder)) return;
     errno = 0;
     if (files->createDirectory(folder)) {
-        shell::shellLog("shell: made the writable folder " + folder);
+        lines->push_back("shell: made the writable folder " + folder);
     } else {
-        shell::shellLog("shell: cannot make the writable folder " + folder + ": " + std::strerror(errno));
+        lines->push_back("shell: cannot make the writable folder " + folder + ": " + std::strerror(errno));
     }
 }
 
 // A lone argument that is no option names the project folder, as when a development tool starts the
 // program on a project; an option alone (or an empty text) names no folder. Both steps ask this of the
-// same list, so the folder whose config.json is read is the folder the program then runs in.
+// same list, so for a lone argument the folder whose config.json is read is the folder the program then
+// runs in. That holds for -workdir too, but not for an absolute first argument followed by others: the
+// project-configuration step reads that folder's config.json, and the run step names no project folder.
 bool namesLoneFolder(const std::vector<std::string>& args) {
     return args.size() == 2 && !args[1].empty() && args[1].front() != '-';
 }
@@ -72,6 +74,22 @@ bool namesLoneFolder(const std::vector<std::string>& args) {
 ShellEnvironment ShellEnvironment::system() {
     return {shell::processArguments, shell::getApplicationFolder, shell::primaryScreenWidth,
             shell::primaryScreenDpi};
+}
+
+void SimulatorWin::openDebugLog(std::vector<std::string>* lines) {
+    _debugLog.reset();
+    if (!_project.isWriteDebugLogToFile()) return;
+    const std::string path = _project.getDebugLogFilePath();
+    errno = 0;
+    _debugLog.reset(std::fopen(path.c_str(), "w"));
+    if (!_debugLog) {
+        // Only the console hears of it; the run goes on without the file.
+        lines->push_back("shell: cannot open the debug log " + path + ": " + std::strerror(errno) +
+                         ", the run goes on without it");
+        return;
+    }
+    // Every engine log line from here on goes to the file as well, flushed line by line.
+    cocos2d::setLogFile(_debugLog.get());
 }
 
 void SimulatorWin::FileCloser::operator()(std::FILE* file) const {
@@ -158,22 +176,19 @@ int SimulatorWin::run() {
         return 1;
     }
 
-    _debugLog.reset();
-    if (_project.isWriteDebugLogToFile()) {
-        // A file that cannot be opened leaves the shell without one.
-        _debugLog.reset(std::fopen(_project.getDebugLogFilePath().c_str(), "w"));
-        // Every engine log line from here on goes to the file as well, flushed line by line.
-        if (_debugLog) cocos2d::setLogFile(_debugLog.get());
-    }
-
+    // The debug log lies in the project folder, which may be the writable folder that is made below: it
+    // is opened once the folders are there, and the lines on them wait for it, so that it holds them too.
+    std::vector<std::string> folderLines;
     const std::string projectDir = _project.getProjectDir();
-    if (checkProjectFolder(projectDir) && ::chdir(projectDir.c_str()) != 0) {
-        shell::shellLog("shell: cannot change into the project folder " + projectDir);
+    if (checkProjectFolder(projectDir, &folderLines) && ::chdir(projectDir.c_str()) != 0) {
+        folderLines.push_back("shell: cannot change into the project folder " + projectDir);
     }
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
     files->setDefaultResourceRootPath(projectDir);
     files->setWritablePath(_project.getWritableRealPath());
-    makeWritableFolder(files->getWritablePath());
+    makeWritableFolder(files->getWritablePath(), &folderLines);
+    openDebugLog(&folderLines);
+    for (const std::string& line : folderLines) shell::shellLog(line);
 
     const int dpi = _environment.screenDpi ? _environment.screenDpi() : kDefaultDpi;
     const float dpiScale = shell::dpiScale(dpi);

@@ -46,10 +46,11 @@ public:
     void setApplicationFactory(ApplicationFactory factory);
 
     /// The run step: fills the project settings (setupProjectConfig), makes the application object,
-    /// opens the debug log when asked, changes into the project folder and hands the engine its
-    /// resource root and writable path, opens the window titled "Lumesca" (sized for the screen's
-    /// DPI), sets its zoom and position, adds the program folder to the search paths and runs the
-    /// engine's application loop. Answers the loop's result; 1 without an application factory or
+    /// changes into the project folder and hands the engine its resource root and writable path (made
+    /// when missing), opens the debug log when asked (once that folder is made, so that the log holds
+    /// the lines on the folders too), opens the window titled "Lumesca" (sized for the screen's DPI),
+    /// sets its zoom and position, adds the program folder to the search paths and runs the engine's
+    /// application loop. Answers the loop's result; 1 without an application factory or
     /// when no window can be opened.
     int run();
 
@@ -89,6 +90,11 @@ private:
     };
 
     SimulatorWin();
+
+    // Opens the debug log file when the settings ask for it, and hooks it to the engine's log. When it
+    // cannot be opened, a line naming its path and the reason is added to `lines` (the console alone
+    // shows it), and the run goes on without the file.
+    void openDebugLog(std::vector<std::string>* lines);
 
     ShellEnvironment _environment;                     // where arguments, folder, screen come from
     ApplicationFactory _applicationFactory;            // makes the application object

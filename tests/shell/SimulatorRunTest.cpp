@@ -127,6 +127,50 @@ TEST_F(SimulatorRun, AProjectFolderSetsFoldersScaleAndPosition) {
     EXPECT_TRUE(std::filesystem::is_regular_file(project.path() + "/debug.log"));
 }
 
+// The debug log is opened once the start-up has made its folders: a project folder that is made as the
+// writable folder gets its debug.log, which holds the lines on the folders. One that cannot be opened
+// is named once on the console, with the reason, and the run goes on.
+TEST_F(SimulatorRun, TheDebugLogIsWrittenWheneverItsFolderCanBeMade) {
+    struct Case {
+        const char* name;
+        const char* projectFolder;  // inside a fresh temporary folder
+        bool folderAtTheLogsName;   // a folder stands at debug.log's name beforehand
+    };
+    const Case cases[] = {
+        {"a project folder made as the writable folder", "new/deeper", false},
+        {"a folder standing at the log's name", "game", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder top;
+        const std::string project = top / c.projectFolder;
+        const std::string logPath = project + "/debug.log";
+        if (c.folderAtTheLogsName) std::filesystem::create_directories(logPath);
+
+        ::testing::internal::CaptureStdout();
+        const int result = run({"-workdir", project, "-write-debug-log", "-resolution", "320x200"}, 96);
+        const std::string console = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(launch.launched);
+
+        const std::string line = c.folderAtTheLogsName ? "shell: cannot open the debug log " + logPath +
+                                                             ": Is a directory, the run goes on without it\n"
+                                                       : "shell: made the writable folder " + project + "/\n";
+        const size_t at = console.find(line);
+        ASSERT_NE(at, std::string::npos) << console;
+        EXPECT_EQ(console.find(line, at + 1), std::string::npos) << console;
+        if (c.folderAtTheLogsName) {
+            EXPECT_TRUE(std::filesystem::is_directory(logPath));
+        } else {
+            EXPECT_EQ(console.find("cannot open the debug log"), std::string::npos) << console;
+            ASSERT_TRUE(std::filesystem::is_regular_file(logPath));
+            const std::string log = test_support::readFile(logPath);
+            EXPECT_NE(log.find(line), std::string::npos) << log;
+            EXPECT_NE(log.find("project folder: " + project + "/\n"), std::string::npos) << log;
+        }
+    }
+}
+
 TEST_F(SimulatorRun, ARefusedLaunchEndsTheRun) {
     EXPECT_EQ(run({"-resolution", "320x200"}, 96, false), 1);
     EXPECT_TRUE(launch.launched);
