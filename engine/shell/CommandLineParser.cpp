@@ -96,7 +96,10 @@ std::string applyPortrait(ProjectConfig&, const std::string&, ParseState& state)
 std::string applyScale(ProjectConfig& config, const std::string& text, ParseState&) {
     const auto scale = parseNumber(text);
     // The bound keeps the scale a float and the zoomed window a size that a screen can hold.
-    if (!scale || *scale <= 0.0 || *scale > 1000.0) return quoted(text) + " is not a scale from 0 to 1000";
+    if (!scale || *scale <= 0.0 || *scale > 1000.0)
+        return quoted(text) +
+               " is not a scale (digits with at most one decimal point, no sign or exponent, " +
+               "above 0 and at most 1000)";
     config.setFrameScale(static_cast<float>(*scale));
     return {};
 }

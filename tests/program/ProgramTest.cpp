@@ -699,7 +699,10 @@ TEST(Program, BothReadingsOfTheCommandLineAgree) {
         {"problems on the command line",
          withProblems,
          {"command line: unknown option '-bogus', ignored\n",
-          "command line: -scale: '0' is not a scale from 0 to 1000, ignored\n", "frame size: 320 x 200\n"}},
+          "command line: -scale: '0' is not a scale (digits with at most one decimal point, no sign or "
+          "exponent, "
+          "above 0 and at most 1000), ignored\n",
+          "frame size: 320 x 200\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -152,6 +152,34 @@ TEST(ProjectConfigOptions, BadOperandsAreReportedAndChangeNothing) {
     }
 }
 
+// The scale's message states the rule the parser applies: digits with at most one decimal point, no sign
+// or exponent, above 0 and at most 1000. Every text that the rule takes is taken, every other is named.
+TEST(ProjectConfigOptions, TheScaleIsTakenByTheRuleItsMessageStates) {
+    const struct {
+        const char* text;
+        float scale;  // 0: refused
+    } cases[] = {
+        {"1.5", 1.5f}, {".5", 0.5f}, {"5.", 5.0f}, {"007", 7.0f}, {"1000", 1000.0f}, {"0.001", 0.001f},
+        {"0", 0},      {"0.0", 0},   {"1e3", 0},   {"+1", 0},     {"-2", 0},         {"1000.5", 0},
+        {" 1", 0},     {"1,5", 0},   {"1.2.3", 0}, {"inf", 0},    {"0x10", 0},       {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ProjectConfig config;
+        const Texts problems = parse(config, {"-scale", c.text});
+        if (c.scale != 0) {
+            EXPECT_TRUE(problems.empty());
+            EXPECT_EQ(config.getFrameScale(), c.scale);
+        } else {
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0], "-scale: '" + std::string(c.text) +
+                                       "' is not a scale (digits with at most one decimal point, no sign or "
+                                       "exponent, above 0 and at most 1000), ignored");
+            EXPECT_EQ(config.getFrameScale(), 1.0f);
+        }
+    }
+}
+
 TEST(ProjectConfigOptions, TheWalkGoesOnAfterABadOperand) {
     ProjectConfig config;
     const Texts problems = parse(config, {"-scale", "huge", "-resolution", "800x600", "-bogus", "-console"});
