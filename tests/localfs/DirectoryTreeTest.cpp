@@ -101,130 +101,104 @@ TEST(DirectoryTree, ARelativePathIsTakenFromTheWorkingDirectoryWhichNeverMoves) 
     EXPECT_NE(printed.find("remove file: tree/a/b/file\n"), std::string::npos) << printed;
 }
 
+// Modes that bind a user other than root, put on a row's tree before the call.
+enum class Lock {
+    None,
+    ReadOnlySubfolder,  // tree/locked may be read and searched, not changed
+    Unlistable,         // tree itself may be searched, not read
+};
+
+void applyLock(Lock lock, const TempFolder& folder) {
+    if (lock == Lock::None) return;
+    const auto searchOnly = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    const auto readOnly = searchOnly | fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(folder.path(), fs::perms::all);
+    fs::permissions(folder / "tree", fs::perms::all);
+    if (lock == Lock::ReadOnlySubfolder) fs::permissions(folder / "tree/locked", readOnly);
+    if (lock == Lock::Unlistable) fs::permissions(folder / "tree", searchOnly);
+}
+
 // The answer tells whether anything stands at the path after the call; what the walk could not remove
-// stays, and what it could goes, dot-named entries like any other. Rows marked unprivileged run the call
-// as a user that a folder's modes bind (the tests may run as root).
+// stays, and what it could goes, dot-named entries like any other. Locked rows run the call as a user
+// that the folders' modes bind (the tests may run as root).
 TEST(DirectoryTree, TheAnswerSaysWhetherAnythingStandsAtThePath) {
-    struct Case {
+    // Every temporary folder of one prefix has a path of one length: tree/name fits the walk's limit
+    // exactly with `fits`, and passes it by one with `tooLong`.
+    const size_t longest = kMaxWalkPath - (TempFolder("velmora-walk") / "tree").size() - 1;
+    const std::string fits = "tree/" + std::string(longest, 'f');
+    const std::string tooLong = "tree/" + std::string(longest + 1, 'g');
+
+    const struct {
         const char* name;
-        // Makes what the row needs below `folder`; answers the path to remove.
-        std::string (*setUp)(const TempFolder& folder);
-        bool unprivileged;
+        std::vector<std::string> files;  // written below the row's folder
+        const char* path;                // removed, below the row's folder; null names the empty path
+        Lock lock;
         bool answer;
-        // The printed lines, when the row checks them whole ("{}" stands for the path).
-        const char* printed;
-        // What stands afterwards, relative to the folder.
-        std::vector<std::string> staying;
-        std::vector<std::string> gone;
-    };
-    const Case cases[] = {
+        const char* printed;  // all that the call prints, "{}" standing for the path; null: not checked
+        std::vector<std::string> staying, gone;
+    } cases[] = {
         {"dot-named files and folders go like any other",
-         [](const TempFolder& f) {
-             f.write("tree/.hidden", "x");
-             f.write("tree/.git/objects/ab", "x");
-             f.write("tree/sub/.keep", "x");
-             f.write("tree/..double", "x");
-             return f / "tree";
-         },
-         false,
+         {"tree/.hidden", "tree/.git/objects/ab", "tree/sub/.keep", "tree/..double"},
+         "tree",
+         Lock::None,
          true,
          nullptr,
          {},
          {"tree"}},
-        {"nothing at the path",
-         [](const TempFolder& f) { return f / "missing"; },
-         false,
-         true,
-         "chdir failed: {}\n",
-         {},
-         {"missing"}},
-        {"an empty path",
-         [](const TempFolder&) { return std::string(); },
-         false,
-         true,
-         "chdir failed: \n",
-         {},
-         {}},
-        {"a path below a file",
-         [](const TempFolder& f) {
-             f.write("file", "keep");
-             return f / "file/sub";
-         },
-         false,
-         true,
-         "chdir failed: {}\n",
+        {"nothing at the path", {}, "missing", Lock::None, true, "chdir failed: {}\n", {}, {"missing"}},
+        {"the empty path", {}, nullptr, Lock::None, true, "chdir failed: {}\n", {}, {}},
+        {"a path below a file", {"file"}, "file/sub", Lock::None, true, "chdir failed: {}\n", {"file"}, {}},
+        {"a file in place of the folder",
          {"file"},
-         {}},
-        {"a file named in place of the folder",
-         [](const TempFolder& f) {
-             f.write("file", "keep");
-             return f / "file";
-         },
-         false,
+         "file",
+         Lock::None,
          false,
          "chdir failed: {}\n",
          {"file"},
          {}},
-        {"a file named in place of the folder, with a trailing separator",
-         [](const TempFolder& f) {
-             f.write("file", "keep");
-             return f / "file/";
-         },
-         false,
+        {"a file in place of the folder, named with a trailing separator",
+         {"file"},
+         "file/",
+         Lock::None,
          false,
          "chdir failed: {}\n",
          {"file"},
          {}},
         {"an entry beyond the walk's path limit",
-         [](const TempFolder& f) {
-             const size_t longest = kMaxWalkPath - (f / "tree").size() - 1;  // tree/name at the limit
-             f.write("tree/" + std::string(longest, 'f'), "go");
-             f.write("tree/" + std::string(longest + 1, 'g'), "stays");
-             return f / "tree";
-         },
-         false,
+         {fits, tooLong},
+         "tree",
+         Lock::None,
          false,
          nullptr,
-         {"tree"},
-         {}},
+         {tooLong},
+         {fits}},
         {"an entry that cannot be removed",
-         [](const TempFolder& f) {
-             f.write("tree/other", "go");
-             f.write("tree/locked/inner", "stays");
-             fs::permissions(f.path(), fs::perms::all);
-             fs::permissions(f / "tree", fs::perms::all);
-             const auto readAndSearch = fs::perms::owner_read | fs::perms::owner_exec |
-                                        fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec;
-             fs::permissions(f / "tree/locked", readAndSearch);
-             return f / "tree";
-         },
-         true,
+         {"tree/other", "tree/locked/inner"},
+         "tree",
+         Lock::ReadOnlySubfolder,
          false,
          nullptr,
          {"tree/locked/inner"},
          {"tree/other"}},
         {"a folder that cannot be listed",
-         [](const TempFolder& f) {
-             f.write("tree/inner", "stays");
-             fs::permissions(f.path(), fs::perms::all);
-             fs::permissions(f / "tree",
-                             fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
-             return f / "tree";
-         },
-         true,
+         {"tree/inner"},
+         "tree",
+         Lock::Unlistable,
          false,
          "",
          {"tree/inner"},
          {}},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder("velmora-walk");
-        const std::string path = c.setUp(folder);
+        for (const std::string& file : c.files) folder.write(file, "x");
+        applyLock(c.lock, folder);
+        const std::string path = c.path != nullptr ? folder / c.path : std::string();
+
         bool answer = !c.answer;
         std::string printed;
-        if (c.unprivileged) {
+        if (c.lock != Lock::None) {
             const test_support::ChildOutcome outcome =
                 test_support::runRestricted(test_support::Restriction::Unprivileged, [&] {
                     if (::geteuid() == 0) return 3;  // the restriction must bind
