@@ -9,8 +9,8 @@
 //
 // Every entry goes, dot-named ones included ("." and ".." are the only names passed over). What the walk
 // leaves: entries it cannot remove, and entries whose joined path would be longer than kMaxWalkPath
-// characters, and so the folders holding them. Each removal is printed to standard output ("remove
-// file: %s", "remove dir: %s"). Any thread.
+// characters, and so the folders holding them. Each entry it tries to remove, also one that then stays,
+// is printed to standard output ("remove file: %s", "remove dir: %s"). Any thread.
 
 #include <cstddef>
 #include <string>
