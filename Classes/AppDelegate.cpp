@@ -36,7 +36,7 @@ const char* const kScriptErrorLogLine = "lua_error";
 const char* const kScriptErrorHandlerGlobal = "g_LuaErrorHandle";
 // Names the main script that is about to run, with its full path, or says that none was found: the
 // lookup also searches the folder beside the program, so a project folder without one would otherwise
-// quietly run another project's script (the demo's).
+// quietly run another project's script (the demo's). Without a project folder it says that there is none.
 void reportMainScript(const char* name) {
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
     const std::string projectDir = files->getDefaultResourceRootPath();
@@ -44,7 +44,9 @@ void reportMainScript(const char* name) {
     const bool found = !path.empty() && files->isFileExist(path);
     const bool inProject =
         found && !projectDir.empty() && path.compare(0, projectDir.size(), projectDir) == 0;
-    if (!inProject) {
+    if (projectDir.empty()) {
+        cocos2d::log("AppDelegate: there is no project folder; %s is looked for in the search paths", name);
+    } else if (!inProject) {
         cocos2d::log("AppDelegate: no main script %s found in the project folder %s", name,
                      projectDir.c_str());
     }

@@ -32,7 +32,9 @@ class CCmd_Data;
 /// call only. What a handler returns is ignored; nothing is ever reported back to the service.
 ///
 /// An error event is the last event of a connection: once it has been delivered, ScriptConnections
-/// closes the connection when the script has already given its socket object back (closeSocket).
+/// closes the connection when the script has already given its socket object back (closeSocket). A
+/// socket's handler reference is released by ScriptConnections, not here, once the service reports
+/// that its connection has ended and its last event has been dispatched.
 ///
 /// The bridge is also the service's log sink and discards every text.
 ///

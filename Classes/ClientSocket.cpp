@@ -10,13 +10,18 @@ namespace cocos2d {
 CClientSocket::CClientSocket(int handler) : m_pSocketServer(nullptr), m_nHandler(handler) {
     // Start-up refuses to run without the service, so it is there whenever scripts run; a missing
     // one still leaves a usable (connection-less) object rather than a crash.
+    ScriptConnections& connections = ScriptConnections::instance();  // listens for ends from now on
     if (IQuorlink* service = GetQuorlink()) m_pSocketServer = service->CreateSocket(handler);
+    m_bHadConnection = m_pSocketServer != nullptr;
+    connections.opened(handler);
 }
 
 // Dropping the script's handle leaves a running connection running; ScriptConnections closes it
-// once it has delivered its last event.
+// once it has delivered its last event. Without a connection object no event can ever come, so the
+// handler goes with this object.
 CClientSocket::~CClientSocket() {
     if (m_pSocketServer != nullptr) ScriptConnections::instance().abandoned(m_nHandler, m_pSocketServer);
+    if (!m_bHadConnection) ScriptConnections::instance().ended(m_nHandler);
 }
 
 CClientSocket::ValidateBlock CClientSocket::makeValidateBlock(const char* text, size_t length) {

@@ -22,9 +22,12 @@ class CCmd_Data;
 /// it calls Close. Destroying this object does not close a running connection, so a script may drop
 /// its socket object and keep receiving the connection's events: the connection is handed over to
 /// ScriptConnections, which closes it once it can deliver nothing more (at once when it never
-/// started). After Close the borrowed pointer is forgotten: every later operation acts as on a socket
-/// without connection (the answering ones return false, the others do nothing), since the service
-/// deletes the connection object once its worker has ended.
+/// started). The handler reference is the connection's id: ScriptConnections releases it once the
+/// service reports that nothing more can come under it, after the connection's last queued event
+/// (or with this object, when the service made no connection object). After Close the borrowed
+/// pointer is forgotten: every later operation acts as on a socket without connection (the answering
+/// ones return false, the others do nothing), since the service deletes the connection object once
+/// its worker has ended.
 ///
 /// Main thread only (script calls); the connection's own thread never touches this object.
 class CClientSocket : public Node, public ISocketServer {
@@ -74,6 +77,7 @@ public:
 private:
     ISocketServer* m_pSocketServer;  // the service's connection object, borrowed until Close; may be null
     const int m_nHandler;            // the handler reference, the connection's server id
+    bool m_bHadConnection = false;   // the service made a connection object for it
     bool m_bScriptReferenceReleased = false;  // the script's reference has been given back
 };
 

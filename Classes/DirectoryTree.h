@@ -30,8 +30,9 @@ bool makeDirectory(const std::string& path);
 bool removeDirectoryTree(const std::string& path);
 
 /// Removes what the folder holds, sub-folders depth first. A folder that cannot be entered (missing,
-/// not a folder, a symbolic link, no search right) prints "chdir failed: <path>" and answers true with
-/// nothing removed; a folder entered but not listable answers false. Otherwise true, whatever stayed:
+/// not a folder, a symbolic link, behind a folder it may not search) prints "chdir failed: <path>" and
+/// answers true with nothing removed; a folder entered but not listable (its own read or search right
+/// missing) prints nothing and answers false. Otherwise true, whatever stayed:
 /// the caller looks at what stands.
 /// Entries that are folders are walked and then removed; every other entry (files, symbolic links,
 /// devices) is removed as a file.

@@ -13,17 +13,30 @@
 #include "lua/LuaEngine.h"
 #include "lua/LuaModuleRegister.h"
 #include "lua/LuaStack.h"
+#include "shell/ProcessInfo.h"
 
 namespace {
 
 const char* const kProjectConfigFile = "config.json";
 
+// The config.json that may set the asset key: the project folder's, or without a project folder the one
+// beside the program (whose scripts then run). It is named by its full path, so that a folder without one
+// never falls through the search to the working folder's. Empty when neither folder is known.
+std::string projectConfigPath() {
+    std::string folder = cocos2d::FileUtils::getInstance()->getDefaultResourceRootPath();
+    if (folder.empty()) folder = shell::getApplicationFolder();
+    if (folder.empty()) return {};
+    if (folder.back() != '/') folder += '/';
+    return folder + kProjectConfigFile;
+}
+
 // The asset key (AssetSettings.h) and the cipher functions' challenge block (AesSettings.h) may be replaced
 // by the project's config.json; a bad value is reported and the value in force stays. Neither is logged.
+// Without that file the built-in values stay.
 void applyProjectSettings() {
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
-    const std::string path = files->getDefaultResourceRootPath() + kProjectConfigFile;
-    if (!files->isFileExist(path)) return;
+    const std::string path = projectConfigPath();
+    if (path.empty() || !files->isFileExist(path)) return;
     std::string error;
     const std::string config = files->getStringFromFile(path);
     if (!velmora::applyAssetKeyFromConfigJson(config, &error)) {

@@ -17,5 +17,7 @@ cocos2d::LuaStack* startScriptEngine();
 /// Puts the asset key and sign in force on `stack` for scripts and makes the Spine loaders read the
 /// same encrypted form. The key is the built-in one unless the project's config.json sets its own
 /// ("asset_key"); the same file may set the cipher functions' challenge block ("aes_challenge_block").
-/// A bad value there is logged and the value in force stays. Neither is ever logged.
+/// That file is the one in the engine's resource root (the project folder) or, when the root is empty (no
+/// project folder), the one beside the program; never one found elsewhere. A bad value there is logged
+/// and the value in force stays. Neither is ever logged.
 void installAssetKey(cocos2d::LuaStack* stack);

@@ -213,6 +213,24 @@ EntryOutcome unpackCurrentEntry(unzFile zip, int destFd) {
     return copied && closed ? EntryOutcome::Done : EntryOutcome::Failed;
 }
 
+// Names on the console the entry that is open, of a kind the reader never reads (unzOpenCurrentFile
+// gave UNZ_NOTREAD), and why it is left out: encrypted, or compressed with another method than stored
+// or deflate. Only its directory record is read for that, none of its bytes. A name too long for the
+// name buffer is shown cut, followed by "...".
+void logUnreadEntry(unzFile zip) {
+    unz_file_info info{};
+    char name[kNameBufferSize] = {};
+    if (unzGetCurrentFileInfo(zip, &info, name, kNameBufferSize, nullptr, 0, nullptr, 0) != UNZ_OK) return;
+    const bool cut = info.size_filename >= kNameBufferSize;
+    const std::string shown = cut ? std::string(name, kNameBufferSize - 1) + "..." : std::string(name);
+    if (info.encrypted) {
+        log("unzip: %s is not unpacked, it is encrypted", shown.c_str());
+    } else {
+        log("unzip: %s is not unpacked, it is compressed with method %" PRIu64, shown.c_str(),
+            info.compression_method);
+    }
+}
+
 }  // namespace
 
 bool unzipArchiveToFolder(const std::string& zipPath, const std::string& destFolder) {
@@ -250,11 +268,13 @@ bool unzipArchiveToFolder(const std::string& zipPath, const std::string& destFol
             }
             if (outcome == EntryOutcome::Failed || closeCode == UNZ_CRCERROR) result = false;
         } else {
-            // Entries of another method and encrypted ones are skipped; a damaged one, whose local
-            // header is missing or not where its record says, fails the unpacking like a wrong check
-            // sum.
+            // Entries of another method and encrypted ones are left out, named on the console: the
+            // caller must not take the archive for unpacked while files are missing. A damaged one,
+            // whose local header is missing or not where its record says, fails the unpacking like a
+            // wrong check sum.
+            if (openCode == UNZ_NOTREAD) logUnreadEntry(zip);
             unzCloseCurrentFile(zip);
-            if (openCode != UNZ_NOTREAD) result = false;
+            result = false;
         }
         code = unzGoToNextFile(zip);
     }

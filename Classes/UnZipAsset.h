@@ -7,7 +7,8 @@
 // one message of kind MSG_KIND_UNZIP into the connection service's queue: id = the handler reference,
 // main command 1 on success and 0 on failure, sub command 0. CClientKernel delivers it on the main
 // thread as handler(1, 0) or handler(0, 0). With handler 0 nothing is posted. Nothing is printed but
-// the entries refused for a symbolic link on their path.
+// the entries refused for a symbolic link on their path and the entries left out unread (encrypted, or
+// of another compression method).
 //
 // Ownership: the object is never handed to scripts. `create` leaves it with one reference in the
 // autorelease pool and one for the worker, which the worker hands back to the main thread when it has
@@ -32,7 +33,7 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// folders; an existing file is replaced), so archives that list no folder entries unpack whole. Files
 /// are copied in pieces of at most UNZIP_CHUNK_SIZE bytes.
 ///
-/// True when every entry was unpacked or skipped silently (an archive without entries too). False
+/// True when every entry was unpacked (an archive without entries too). False
 /// when the archive is missing, not a zip archive or one whose entries overlap (nothing is written
 /// then; an entry with data whose record points at other bytes inside the archive is read there, so it
 /// nearly always overlaps another entry or the central directory), when the destination folder cannot
@@ -43,8 +44,10 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// (its bytes meet no other entry's, and its local header, at the offset its directory record gives, does not
 /// lie whole before the central directory or lacks its signature: placed in the end record or the comment, or
 /// past the archive's end, say), or its data reads short, fails, does not match its check sum or cannot be
-/// written whole (a full disk; the file keeps what was written). Entries stored with a method other than
-/// stored or deflated, and encrypted ones of any size and scheme, are skipped without changing the result.
+/// written whole (a full disk; the file keeps what was written), and when an entry is left out unread:
+/// one stored with a method other than stored or deflated, or an encrypted one of any size and scheme
+/// (no password is ever given). Such an entry is named on the console, once, with why: "unzip: NAME is
+/// not unpacked, it is encrypted", or "..., it is compressed with method N" (N its method's number).
 /// Files written before a failure stay; no file grows past its entry's declared size.
 ///
 /// Nothing lands outside the destination folder. Refused names: absolute names ("/x", "\x", "C:x"),

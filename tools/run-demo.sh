@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program, and runs it on its demo project (packed into the
+# Installs what the demo needs, builds the program, and runs it on its demo project (packed into the
 # program's folder by the build), together with a loopback echo server for the demo to talk to.
 # The window stays open until it is closed; VELMORA_DEMO_FRAMES=N makes the demo end after N frames.
 # Without a display the program runs under Xvfb.
@@ -8,11 +8,15 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 build=build/normal
 
-tools/install-deps.sh
-cmake -S "$root" -B "$build" -G Ninja -DVELMORA_WERROR=ON > /dev/null
+tools/install-deps.sh demo
+# The program alone: no tests, benchmarks or fuzz targets, so no test-only package is looked for.
+# The test command's plain step shares this folder and turns them back on.
+cmake -S "$root" -B "$build" -G Ninja -DVELMORA_WERROR=ON \
+  -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF -DVELMORA_FUZZ=OFF > /dev/null
 cmake --build "$build" --target velmora quorlink_test_server
 
-# The echo server listens on an ephemeral port of 127.0.0.1 and tells it through a file.
+# The echo server listens on an ephemeral port of 127.0.0.1, the demo's server_host, and tells it
+# through a file.
 work=$(mktemp -d)
 server_pid=""
 http_pid=""
@@ -22,7 +26,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-"$build/bin/quorlink_test_server" --port-file "$work/port" --seconds 86400 > "$work/server.log" 2>&1 &
+"$build/bin/quorlink_test_server" --address 127.0.0.1 --port-file "$work/port" --seconds 86400 > "$work/server.log" 2>&1 &
 server_pid=$!
 for _ in $(seq 1 100); do  # up to 10 seconds
   [ -s "$work/port" ] && break

@@ -15,7 +15,7 @@ steps=${VELMORA_STEPS:-"fuzz tsan asan windows normal"}
 jobs=$(nproc)
 fuzz_seconds=${VELMORA_FUZZ_SECONDS:-30}
 
-tools/install-deps.sh
+tools/install-deps.sh tests
 
 # Tests that draw need a display: use Xvfb when there is none.
 run_ctest() {
@@ -79,7 +79,8 @@ for step in $steps; do
       ;;
     normal)
       mkdir -p build/normal
-      configure build/normal
+      # The demo command builds in this folder with the tests and benchmarks off: turn them back on.
+      configure build/normal -DVELMORA_TESTS=ON -DVELMORA_BENCH=ON
       cmake --build build/normal -j "$jobs"
       run_ctest build/normal
       ;;

@@ -25,7 +25,7 @@ struct BuildProfile {
     bool blockingSockets;                       // FIONBIO 0 instead of 1
     bool literalsAlwaysIPv4;                    // dotted IPv4 hosts skip the NAT64 probe
     int connectPendingError;                    // WSAGetLastError value after which connect is waited for
-    bool shutdownBeforeClose;                   // shutdown(SD_BOTH) before closing; trace shows its result
+    bool closeTraceShowsShutdown;               // close trace shows the shutdown's result (else the close's)
     long pollWaitMicroseconds;                  // how long Poll waits for readability
     long pollBusyMicroseconds;                  // of that wait, checked without sleeping after data
     bool logsSocketCreateFailure;               // "OnEventSocketCreate fail%d" to the service log

@@ -87,6 +87,14 @@ const char* CQuorlink::GetVersion() {
 ISocketServer* CQuorlink::CreateSocket(int32_t serverId) {
     // The object owns itself from here on: its owner closes it, then dispatch deletes it.
     auto* service = new (std::nothrow) CSocketService(serverId, this);
+    if (service == nullptr) return nullptr;
+    try {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_connectionIds[static_cast<const IObj*>(service)] = serverId;
+    } catch (const std::bad_alloc&) {
+        delete service;  // not handed out yet: nobody else knows of it
+        return nullptr;
+    }
     return service;
 }
 
@@ -94,38 +102,93 @@ void CQuorlink::DispatchMessages(IMessageRespon* respon, int32_t count) {
     // A count below 1 asks for one pass. Worked out before the loop, so no count (INT32_MIN
     // included) can wrap into billions of passes.
     const int32_t passes = count >= 1 ? count : 1;
-    for (int32_t pass = 0; pass < passes; ++pass) dispatchOnePass(respon);
+    // The first pass looks at every parked object: its owner may have closed it since the last call.
+    bool recheck = true;
+    for (int32_t pass = 0; pass < passes; ++pass) recheck = dispatchOnePass(respon, recheck);
 }
 
-void CQuorlink::dispatchOnePass(IMessageRespon* respon) {
-    std::unique_ptr<CMessage> message;
+bool CQuorlink::dispatchOnePass(IMessageRespon* respon, bool recheck) {
+    Queued taken{nullptr, nullptr};
+    bool haveEntry = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_pCashList.empty()) {
-            IObj* oldest = m_pCashList.front();
-            if (oldest != nullptr && oldest->Release()) {
-                m_pCashList.pop_front();
-                delete oldest;
-                Log("delete cash");
-            } else {
-                Log("didnot delete cash");
-            }
+            if (recheck || m_cashAdded) releaseParkedLocked();
+            if (!m_pCashList.empty()) Log("didnot delete cash");
         }
+        m_cashAdded = false;
         if (!m_pMsgList.empty()) {
-            Queued& oldest = m_pMsgList.front();
-            message.reset(oldest.message);
-            if (quorlink::QueueAccount* account = oldest.account.get()) {
-                const quorlink::QueueLimit limit = quorlink::queueLimit();
-                const bool wasAtLimit = account->atLimit(limit);
-                account->m_messages.store(account->m_messages.load() - 1);
-                account->m_bytes.store(account->m_bytes.load() - queuedBytes(*message));
-                // Wake the connection's worker only when this message made room for it.
-                if (wasAtLimit && !account->atLimit(limit)) m_queueRoom.notify_all();
-            }
-            m_pMsgList.pop_front();
+            taken = takeOldestLocked();
+            haveEntry = true;
         }
     }
-    if (message && respon != nullptr) respon->ReceiveMessage(message.get());
+    bool calledOut = false;
+    // End markers are bookkeeping, not messages: hand each to the listener and go on to the next
+    // entry, so that the pass still delivers one message when there is one.
+    while (haveEntry && taken.message == nullptr) {
+        if (const quorlink::ConnectionEndListener listener = m_endListener.load()) {
+            listener(taken.endedId);
+            calledOut = true;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        haveEntry = !m_pMsgList.empty();
+        if (haveEntry) taken = takeOldestLocked();
+    }
+    if (!haveEntry) return calledOut;
+    std::unique_ptr<CMessage> message(taken.message);
+    if (respon == nullptr) return calledOut;
+    respon->ReceiveMessage(message.get());
+    return true;
+}
+
+void CQuorlink::releaseParkedLocked() {
+    const bool reportEnds = m_endListener.load() != nullptr;
+    size_t kept = 0;
+    for (IObj* obj : m_pCashList) {
+        if (obj == nullptr || !obj->Release()) {
+            m_pCashList[kept++] = obj;
+            continue;
+        }
+        const auto known = m_connectionIds.find(obj);
+        if (known != m_connectionIds.end()) {
+            const int32_t id = known->second;
+            m_connectionIds.erase(known);
+            if (reportEnds) {
+                try {
+                    m_pMsgList.push_back({nullptr, nullptr, id});
+                } catch (const std::bad_alloc&) {
+                    // Out of memory: the host never hears that this id ended, and keeps what it holds
+                    // for it. The object goes all the same.
+                }
+            }
+        }
+        delete obj;
+        Log("delete cash");
+    }
+    m_pCashList.resize(kept);
+}
+
+CQuorlink::Queued CQuorlink::takeOldestLocked() {
+    Queued oldest = std::move(m_pMsgList.front());
+    m_pMsgList.pop_front();
+    if (quorlink::QueueAccount* account = oldest.account.get()) {
+        const quorlink::QueueLimit limit = quorlink::queueLimit();
+        const bool wasAtLimit = account->atLimit(limit);
+        account->m_messages.store(account->m_messages.load() - 1);
+        account->m_bytes.store(account->m_bytes.load() - queuedBytes(*oldest.message));
+        // Wake the connection's worker only when this message made room for it.
+        if (wasAtLimit && !account->atLimit(limit)) m_queueRoom.notify_all();
+    }
+    return oldest;
+}
+
+size_t CQuorlink::parkedCount() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pCashList.size();
+}
+
+void CQuorlink::SetConnectionEndListener(quorlink::ConnectionEndListener listener) {
+    m_endListener.store(listener);
 }
 
 void CQuorlink::SetLog(ILog* log) {
@@ -139,6 +202,7 @@ void CQuorlink::AddCash(IObj* obj) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pCashList.push_back(obj);
+        m_cashAdded = true;
     }
     if (CQuorlink* global = getGlobalQuorlink()) global->Log("m_pCashList push_back");
 }
@@ -146,4 +210,8 @@ void CQuorlink::AddCash(IObj* obj) {
 void CQuorlink::Log(const char* text) {
     std::shared_lock<std::shared_mutex> lock(m_logMutex);
     if (m_pLog != nullptr) m_pLog->WriteLog(text);
+}
+
+void quorlink::setConnectionEndListener(ConnectionEndListener listener) {
+    if (CQuorlink* service = getGlobalQuorlink()) service->SetConnectionEndListener(listener);
 }

@@ -4,10 +4,11 @@
 // initialised and never deleted. It
 //   - queues messages posted from any thread (HandleMessage) and hands them, oldest first, to the
 //     owner's IMessageRespon when the owner dispatches on its own thread;
-//   - keeps finished connection objects on the release list (AddCash, from their workers) and
-//     deletes the oldest one during dispatch once its Release answers true; an object that never
-//     does holds up every object parked after it;
-//   - creates connection objects (CreateSocket);
+//   - keeps finished connection objects on the release list (AddCash, from their workers) and,
+//     during dispatch, deletes every one whose Release answers true, wherever it stands: an object
+//     whose owner never closes it stays, and holds up no other;
+//   - creates connection objects (CreateSocket), and tells the host's ConnectionEndListener
+//     (quorlink/ConnectionEnd.h) when the id of one is done with;
 //   - passes its log texts to the owner's ILog (Log);
 //   - keeps count of what each connection has waiting in the queue (QueueAccount), so that a
 //     connection's worker can stop reading while it is at the queue bound (QuorlinkSettings.h) and
@@ -15,9 +16,22 @@
 //
 // One mutex guards the queue and the release list. It is held only to append, and for the two
 // list steps of a dispatch pass; messages are allocated before it is taken and ReceiveMessage runs
-// after it is released. A second lock guards the log sink: a log call holds it shared for the
-// whole call into the sink, and SetLog holds it exclusively, so SetLog(nullptr) returns only when
-// no call into the old sink is under way and the owner may then delete it.
+// after it is released.
+//
+// Release list, per dispatch pass: "delete cash" is logged for each object deleted, then "didnot
+// delete cash" once when any object stays parked; an empty list logs nothing. A parked object can
+// only become deletable when it is parked or when its owner closes it, so a pass walks the list only
+// when something was parked since the last walk, on the first pass of a dispatch call (closes made
+// between calls, from any thread) and after a pass that called out to the host (a receiver or the
+// listener may have closed connections). A close made on another thread during a dispatch call is
+// seen by the next walk at the latest. Passes that do not walk cost nothing per stuck object.
+//
+// When a connection object made by CreateSocket is deleted and a ConnectionEndListener is set, a
+// marker goes to the end of the queue: every message the connection posted is ahead of it, since a
+// worker posts its last message before it parks the object. Dispatch hands the marker's id to the
+// listener when it reaches it; markers do not count as a pass's message. A second lock guards the log sink: a
+// log call holds it shared for the whole call into the sink, and SetLog holds it exclusively, so
+// SetLog(nullptr) returns only when no call into the old sink is under way and the owner may then delete it.
 #pragma once
 
 #include <atomic>
@@ -28,10 +42,13 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "QuorlinkSettings.h"
 
 #include "quorlink/CMessage.h"
+#include "quorlink/ConnectionEnd.h"
 #include "quorlink/ILog.h"
 #include "quorlink/IMessageRespon.h"
 #include "quorlink/IQuorlink.h"
@@ -105,19 +122,37 @@ public:
     // The most that any one account has held since the last call (a test and diagnostics seam).
     quorlink::QueueCounts takeQueuePeak();
 
+    // How many objects wait on the release list (a test and diagnostics seam). Any thread.
+    size_t parkedCount();
+
+    // See quorlink/ConnectionEnd.h. Any thread; the listener runs on the dispatching thread.
+    void SetConnectionEndListener(quorlink::ConnectionEndListener listener);
+
 private:
     struct Queued {
-        CMessage* message;                                // owned
+        CMessage* message;                                // owned; null: an end marker
         std::shared_ptr<quorlink::QueueAccount> account;  // null: not counted
+        int32_t endedId = 0;                              // an end marker's connection id
     };
 
-    // One dispatch pass: maybe delete the oldest parked object, maybe deliver the oldest message.
-    void dispatchOnePass(IMessageRespon* respon);
+    // One dispatch pass: delete what may go of the parked objects (walking the list when `recheck`
+    // or something was parked since the last walk), then deliver the oldest message, handing the
+    // end markers before it to the listener. True when it called out to the host.
+    bool dispatchOnePass(IMessageRespon* respon, bool recheck);
+    // Deletes every parked object whose Release answers true, in list order, with its end marker;
+    // under m_mutex.
+    void releaseParkedLocked();
+    // Takes the oldest queue entry and settles its account; under m_mutex, queue not empty.
+    Queued takeOldestLocked();
     // Appends under m_mutex and counts the message against its account.
     void enqueue(CMessage* message, const std::shared_ptr<quorlink::QueueAccount>& account);
 
-    std::deque<IObj*> m_pCashList;        // parked objects, oldest first (owned)
-    std::deque<Queued> m_pMsgList;        // queued messages, oldest first (owned)
+    std::vector<IObj*> m_pCashList;  // parked objects, oldest first (owned)
+    bool m_cashAdded = false;        // parked since the last walk (under m_mutex)
+    std::deque<Queued> m_pMsgList;   // queued messages, oldest first (owned)
+    // Ids of the connection objects made by CreateSocket and not yet deleted (under m_mutex).
+    std::unordered_map<const IObj*, int32_t> m_connectionIds;
+    std::atomic<quorlink::ConnectionEndListener> m_endListener{nullptr};
     std::mutex m_mutex;                   // guards both lists and the accounts' counts
     std::condition_variable m_queueRoom;  // a connection's account fell below the bound
     quorlink::QueueCounts m_queuePeak;    // under m_mutex

@@ -75,7 +75,13 @@ bool CSocketService::SendData(uint16_t mainCmd, uint16_t subCmd, const uint8_t* 
 
 bool CSocketService::sendOnLinkLocked(uint16_t mainCmd, uint16_t subCmd, const uint8_t* data, uint16_t size) {
     if (!m_bValid || !m_bRunning || m_pSocket == nullptr || !m_bLinked) return false;
-    return sendPacketLocked(mainCmd, subCmd, data, size);
+    if (size >= kProfile.sendSizeLimit) return false;  // refused before anything is sent
+    if (sendPacketLocked(mainCmd, subCmd, data, size)) return true;
+    // The socket layer has shut the socket down: the connection is over, the worker reports it, and
+    // no later send waits for this peer again.
+    m_bLinked = false;
+    m_bSendFailed = true;
+    return false;
 }
 
 CSocketService::HeartbeatResult CSocketService::sendHeartbeat() {
@@ -181,6 +187,10 @@ void CSocketService::runConnection(CTCPSocket* socket, IMsgHandler* handler) {
         const int64_t delay = m_llDelayTime;
         if (delay != 0 && now - lastRecv >= delay) throw RUN_ERROR_RECEIVE_TIMEOUT;
 
+        // A failed send has shut the socket down. Not every platform shows that shutdown to the
+        // reading side (Windows reports no end of stream for it), so the worker does not wait for it.
+        if (m_bSendFailed) throw RUN_ERROR_RECEIVE;
+
         if (now - lastBeat > HEARTBEAT_INTERVAL_MS) {
             switch (sendHeartbeat()) {
                 case HeartbeatResult::Sent:
@@ -268,10 +278,10 @@ void CSocketService::reportError(IMsgHandler* handler, int code) noexcept {
 
 void CSocketService::Finish() {
     m_bRunning = false;
-    // A send of the owner's may be waiting in the socket while it holds the send lock (the program's
-    // blocking sockets, a peer that stopped reading). Shutting the socket down first makes that send
-    // fail at once instead of holding the owner's thread, and this one, until the peer goes. Only
-    // the close waits for the lock: no send ever uses a closed descriptor.
+    // A send of the owner's may be waiting in the socket while it holds the send lock (a peer that
+    // stopped reading). Shutting the socket down first makes that send fail at once instead of
+    // holding the owner's thread, and this one, until its deadline. Only the close waits for the
+    // lock: no send ever uses a closed descriptor.
     m_pSocket->ShutdownBeforeClose();
     {
         std::lock_guard<std::mutex> lock(m_sendMutex);

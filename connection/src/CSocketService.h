@@ -18,12 +18,21 @@
 // it during dispatch once Release answers true, which needs the owner's Close and a finished
 // worker. The owner never uses the pointer after Close.
 //
+// Sends: one packet has CTCPSocket::SEND_WAIT_MILLISECONDS (10 s) in all to go out whole, in both
+// builds. A packet that does not, or any other send failure once the validation packet is out (a
+// heartbeat's included), shuts the socket down: the worker then reports the end as its error event
+// (RUN_ERROR_SEND_HEARTBEAT for a heartbeat, RUN_ERROR_RECEIVE for any other send, as for a socket
+// that ends under it), and every later send answers false at once. So after the connection is linked, a false
+// from SendData means that the connection is over, unless the payload was refused for its size.
+//
 // Threads: the ISocketServer operations run on the owner's thread; Run on the worker; Release and
 // the destructor on the dispatching thread. The flags and timing settings are atomics. Packet sends
 // (owner and worker alike) and closing the socket are serialised by one per-connection lock, so a
 // packet's bytes never interleave with another's and no send touches a closed socket. The worker
-// shuts the socket down before it waits for that lock, so a send that blocks in the socket ends
-// when the connection does.
+// shuts the socket down before it waits for that lock, so a send that waits in the socket ends
+// when the connection does. An owner's send never waits longer than one packet's 10 s: when a
+// heartbeat held the lock for its 10 s and failed, the send that waited for the lock answers false
+// at once.
 #pragma once
 
 #include <array>
@@ -89,13 +98,14 @@ private:
     bool sendValidation(const uint8_t* block);
     // Frames and sends one packet; the send lock is held by the caller.
     bool sendPacketLocked(uint16_t mainCmd, uint16_t subCmd, const uint8_t* data, uint16_t size);
-    // SendData's checks and send; the send lock is held by the caller.
+    // SendData's checks and send; the send lock is held by the caller. A send that fails ends the
+    // link (the socket layer has shut the socket down), so later sends answer false at once.
     bool sendOnLinkLocked(uint16_t mainCmd, uint16_t subCmd, const uint8_t* data, uint16_t size);
     enum class HeartbeatResult { Sent, Failed, LineBusy };
     // The worker's heartbeat. It does not wait for the send lock: a send of the owner's may hold it
-    // for good (a blocking socket whose peer stopped reading), and the worker must keep its timers
-    // going, since the receive timeout is what ends such a connection and frees that send. LineBusy:
-    // an owner's send holds the lock; the heartbeat stays due for the next pass.
+    // for up to its 10 s (a peer that stopped reading), and the worker keeps its timers and reads
+    // going meanwhile. LineBusy: an owner's send holds the lock; the heartbeat stays due for the
+    // next pass.
     HeartbeatResult sendHeartbeat();
     // Posts MSG_KIND_ERROR as the build does; never throws.
     void reportError(IMsgHandler* handler, int code) noexcept;
@@ -115,7 +125,8 @@ private:
     std::atomic<int32_t> m_nWaitTime{-1};                       // pause in seconds after each pass; -1 = none
 
     std::mutex m_sendMutex;  // serialises packet sends and the socket's close
-    bool m_bLinked = false;  // validation sent: owner may send (under m_sendMutex)
+    bool m_bLinked = false;  // validation sent and no send failed since: sends may go (under m_sendMutex)
+    std::atomic<bool> m_bSendFailed{false};  // a send failed after linking: the worker ends the connection
     std::array<uint8_t, quorlink::SOCKET_BUFFER_SIZE> m_sendBuffer{};    // under m_sendMutex
     std::array<uint8_t, quorlink::SOCKET_BUFFER_SIZE> m_reciveBuffer{};  // the worker's
 };

@@ -54,6 +54,7 @@ bool CTCPSocket::OnEventSocketCreate(int32_t family, int32_t type, int32_t proto
         m_socket = INVALID_SOCKET;
     }
     m_bShutDown = false;
+    m_sendWait = {};
     m_socket = socket(family, type, protocol);
     if (m_socket == INVALID_SOCKET) {
         if (kProfile.logsSocketCreateFailure) {
@@ -178,7 +179,7 @@ bool CTCPSocket::OnEventSocketConnet() {
 }
 
 void CTCPSocket::ShutdownBeforeClose() {
-    if (!kProfile.shutdownBeforeClose || m_socket == INVALID_SOCKET || m_bShutDown) return;
+    if (m_socket == INVALID_SOCKET || m_bShutDown) return;
     m_shutdownResult = shutdown(m_socket, SD_BOTH);
     platform::endBlockedSends(m_socket);
     m_bShutDown = true;
@@ -187,16 +188,12 @@ void CTCPSocket::ShutdownBeforeClose() {
 int32_t CTCPSocket::OnEventSocketClose() {
     int32_t result = 0;
     if (m_socket != INVALID_SOCKET) {
-        if (kProfile.shutdownBeforeClose) {
-            ShutdownBeforeClose();
-            result = m_shutdownResult;
-            closesocket(m_socket);
-            m_bShutDown = false;
-        } else {
-            result = closesocket(m_socket);
-            cleanupWinsock();
-        }
+        ShutdownBeforeClose();
+        const int closed = closesocket(m_socket);
+        result = kProfile.closeTraceShowsShutdown ? m_shutdownResult : closed;
+        m_bShutDown = false;
         m_socket = INVALID_SOCKET;
+        cleanupWinsock();
     }
     consolePrint("OnEventSocketClose:%d", result);
     return result;
@@ -256,26 +253,25 @@ bool CTCPSocket::SendAll(const uint8_t* data, int32_t length, int32_t flags) {
     if (m_socket == INVALID_SOCKET) return false;
     if (length == 0) return true;
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(SEND_WAIT_MILLISECONDS);
+    // One deadline for the whole packet. A wait renewed at every bit of progress would let a peer
+    // that opens its window a little now and then hold the sender for as long as it likes.
+    const Clock::time_point start = Clock::now();
+    long left = SEND_WAIT_MILLISECONDS;
     int32_t sent = 0;
-    while (sent < length) {
-        const int result = platform::sendBytes(m_socket, data + sent, length - sent, flags);
-        if (result > 0) {
-            sent += result;
-            continue;
-        }
-        // A full send buffer on a non-blocking socket: wait for room rather than give up halfway
-        // through a packet, which would leave the peer reading a torn stream.
-        if (result < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() > 0 && platform::waitWritable(m_socket, static_cast<long>(left.count())) > 0) {
-                continue;
-            }
-        }
-        // Part of the packet may be out already: the stream cannot be framed any more. Shutting
-        // it down makes the worker report the failure instead of the peer misreading what follows.
-        if (sent > 0) shutdown(m_socket, SD_BOTH);
-        return false;
+    for (;;) {
+        const int result = platform::sendWithin(m_socket, data + sent, length - sent, flags, left,
+                                                kProfile.blockingSockets, m_sendWait);
+        if (result < 0) break;
+        sent += result;
+        if (sent >= length) return true;
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        left = SEND_WAIT_MILLISECONDS - static_cast<long>(spent.count());
+        if (left <= 0) break;
     }
-    return true;
+    // The packet did not go out whole: the peer may hold part of it, or a send that timed out left
+    // the socket in an unknown state, so the stream cannot be framed any more. Shutting it down ends
+    // the connection: the worker sees the end and reports it, instead of the peer misreading what
+    // follows or the next send waiting for the same peer again.
+    shutdown(m_socket, SD_BOTH);
+    return false;
 }

@@ -9,6 +9,15 @@
 // with a wait of at most 100 microseconds; right after data the first part of that wait checks
 // without sleeping, since waking a sleeping thread takes about as long as a loopback round trip.
 //
+// Sends, in both builds: SendAll gives one buffer SEND_WAIT_MILLISECONDS in all to go out whole,
+// however the peer paces its reading; a buffer that does not (or any other send failure) shuts the
+// socket down in both directions, so the connection ends. Each send call waits only for the time
+// left (platform::sendWithin: a poll before a non-blocking send on POSIX, the send time-out of a
+// blocking Windows socket), and a buffer that fits goes out at once with no extra call.
+// Closing always shuts the socket down first, so a send that waits in it on another thread ends
+// at once; the close trace shows the shutdown's result in the program build, the close's in the
+// library build.
+//
 // Traces go to the console; a failed socket creation goes to the service log (library build).
 //
 // Threads: owned by one connection object. Create, connect, poll, receive, shutdown and close run
@@ -33,7 +42,7 @@ public:
 
     // Seconds that a pending connect may take before it counts as failed.
     static constexpr long CONNECT_WAIT_SECONDS = 10;
-    // Milliseconds that SendAll waits for room in a full non-blocking send buffer before it fails.
+    // Milliseconds that SendAll gives one buffer, in all, to go out whole before it fails.
     static constexpr long SEND_WAIT_MILLISECONDS = 10000;
 
     explicit CTCPSocket(SOCKET socket);
@@ -53,16 +62,17 @@ public:
     int32_t Poll();
     // -1 without a socket, else the result of recv.
     int32_t Recv(uint8_t* buffer, int32_t length, int32_t flags);
-    // True once every byte is out; true at once for length 0; false without a socket.
+    // True once every byte is out within SEND_WAIT_MILLISECONDS; true at once for length 0; false
+    // without a socket. On any other false the socket has been shut down in both directions (the
+    // descriptor stays open until OnEventSocketClose), so every later send fails at once.
     bool SendAll(const uint8_t* data, int32_t length, int32_t flags);
-    // The first step of closing, in the build that shuts the socket down before closing it (the
-    // program's build; nothing in the other): shuts it down in both directions, once, and keeps the
-    // result for OnEventSocketClose. A send that blocks in this socket on another thread then fails
+    // The first step of closing: shuts the socket down in both directions, once, and keeps the
+    // result for OnEventSocketClose. A send that waits in this socket on another thread then fails
     // at once. Called only by the thread that closes the socket.
     void ShutdownBeforeClose();
-    // Closes the socket (once); returns the result of the close step, 0 without a socket. In the
-    // build that shuts down first, that is the shutdown's result, also when ShutdownBeforeClose
-    // did it earlier.
+    // Shuts the socket down (unless ShutdownBeforeClose did) and closes it, once; returns the result
+    // that the build traces, 0 without a socket: the shutdown's in the program build, the close's
+    // in the library build.
     int32_t OnEventSocketClose();
 
     bool HasSocket() const { return m_socket != INVALID_SOCKET; }
@@ -74,11 +84,12 @@ private:
     // wait are spent checking without sleeping. Result as platform::selectReadable.
     int waitReadable(long busyMicroseconds, long waitMicroseconds);
 
-    SOCKET m_socket;                              // INVALID_SOCKET: none
-    quorlink::platform::SocketReadSet m_readSet;  // rebuilt by every Poll
-    addrinfo* m_pAddrResult = nullptr;            // result of resolving a host name; freed by Connect
-    addrinfo m_hints{};                           // any family, stream, TCP
-    bool m_bDataSeen = false;                     // the last Poll found data (worker thread only)
-    bool m_bShutDown = false;                     // ShutdownBeforeClose ran on this socket
-    int32_t m_shutdownResult = 0;                 // what its shutdown answered
+    SOCKET m_socket;                               // INVALID_SOCKET: none
+    quorlink::platform::SocketReadSet m_readSet;   // rebuilt by every Poll
+    addrinfo* m_pAddrResult = nullptr;             // result of resolving a host name; freed by Connect
+    addrinfo m_hints{};                            // any family, stream, TCP
+    bool m_bDataSeen = false;                      // the last Poll found data (worker thread only)
+    quorlink::platform::SendWaitState m_sendWait;  // SendAll's (under the connection's send lock)
+    bool m_bShutDown = false;                      // ShutdownBeforeClose ran on this socket
+    int32_t m_shutdownResult = 0;                  // what its shutdown answered
 };

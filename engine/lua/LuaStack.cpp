@@ -23,6 +23,26 @@ const char kStackRegistryKey = 0;
 
 constexpr const char* kTracebackGlobal = "__G__TRACKBACK__";
 
+// An error value as the log shows it: its text, or "(error)" for a value that is no text.
+const char* errorText(lua_State* L, int index) {
+    return lua_isstring(L, index) ? lua_tostring(L, index) : "(error)";
+}
+
+// The message handler of a protected call while the scripts define __G__TRACKBACK__ (upvalue 1). It calls
+// that function on the error in a protected call of its own: a handler that raised would otherwise take
+// both errors with it, and the call would end without a word. When the handler fails, the error it was
+// handed and its own error are logged, in that order. Answers what the handler answered, or the error.
+int callTracebackHandler(lua_State* L) {
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    if (lua_pcall(L, 1, 1, 0) == 0) return 1;
+    luaLogError("%s", errorText(L, 1));
+    luaLogError("%s failed: %s", kTracebackGlobal, errorText(L, -1));
+    lua_settop(L, 1);
+    return 1;
+}
+
 }  // namespace
 
 std::unique_ptr<LuaStack> LuaStack::create() {
@@ -63,6 +83,11 @@ bool LuaStack::init() {
     // slot saves hashing it again per call.
     lua_pushstring(_state, kTracebackGlobal);
     _tracebackKey = luaL_ref(_state, LUA_REGISTRYINDEX);
+    // The message handler made for the last __G__TRACKBACK__ seen, and that function (false: none yet).
+    lua_pushboolean(_state, 0);
+    _wrappedTracebackRef = luaL_ref(_state, LUA_REGISTRYINDEX);
+    lua_pushboolean(_state, 0);
+    _tracebackWrapperRef = luaL_ref(_state, LUA_REGISTRYINDEX);
 
     // Registrations that follow store their class tables into the table on top of the stack.
     lua_settop(_state, 0);
@@ -162,26 +187,47 @@ int LuaStack::executeFunction(int numArgs) {
     }
 
     int traceback = 0;
-    lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackKey);
-    lua_gettable(_state, LUA_GLOBALSINDEX);
-    if (lua_isfunction(_state, -1)) {
+    if (pushTracebackHandler()) {
         lua_insert(_state, functionIndex);
         traceback = functionIndex;
-    } else {
-        lua_pop(_state, 1);
     }
 
     // The call leaves its one result where the function (or the message handler) was; drop both.
     const int base = functionIndex - 1;
-    if (lua_pcall(_state, numArgs, 1, traceback) != 0) {
-        if (traceback == 0)
-            luaLogError("%s", lua_isstring(_state, -1) ? lua_tostring(_state, -1) : "(error)");
+    const int status = lua_pcall(_state, numArgs, 1, traceback);
+    if (status != 0) {
+        // The message handler reports run-time errors itself; it never sees the others (no memory, or a
+        // handler that could not run at all), which are logged here.
+        if (traceback == 0 || status != LUA_ERRRUN) luaLogError("%s", errorText(_state, -1));
         lua_settop(_state, base);
         return 0;
     }
     const int result = integerResult(_state, -1);
     lua_settop(_state, base);
     return result;
+}
+
+bool LuaStack::pushTracebackHandler() {
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackKey);
+    lua_gettable(_state, LUA_GLOBALSINDEX);
+    if (!lua_isfunction(_state, -1)) {
+        lua_pop(_state, 1);
+        return false;
+    }
+    // Calls come every frame: the handler made for this __G__TRACKBACK__ is used again while it stays.
+    lua_rawgeti(_state, LUA_REGISTRYINDEX, _wrappedTracebackRef);
+    if (lua_rawequal(_state, -1, -2)) {
+        lua_pop(_state, 2);
+        lua_rawgeti(_state, LUA_REGISTRYINDEX, _tracebackWrapperRef);
+        return true;
+    }
+    lua_pop(_state, 1);
+    lua_pushvalue(_state, -1);
+    lua_rawseti(_state, LUA_REGISTRYINDEX, _wrappedTracebackRef);
+    lua_pushcclosure(_state, callTracebackHandler, 1);
+    lua_pushvalue(_state, -1);
+    lua_rawseti(_state, LUA_REGISTRYINDEX, _tracebackWrapperRef);
+    return true;
 }
 
 bool LuaStack::pushFunctionByHandler(int handler) {

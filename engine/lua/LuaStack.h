@@ -57,8 +57,10 @@ public:
     int executeScriptFile(const char* filename);
 
     /// Calls the function that lies below `numArgs` arguments on the stack, protected, with the global
-    /// __G__TRACKBACK__ as message handler when that is a function. Pops the function, the arguments and
-    /// what the call left, and returns the integer result.
+    /// __G__TRACKBACK__ as message handler when that is a function (looked up when the call begins).
+    /// Without one the error is logged. When the handler itself raises an error, the error it was handed
+    /// is logged, then "__G__TRACKBACK__ failed: " and the handler's error. Pops the function, the
+    /// arguments and what the call left, and returns the integer result.
     int executeFunction(int numArgs);
 
     /// Pushes the function of `handler`, places it below the `numArgs` arguments already pushed, calls it
@@ -104,11 +106,16 @@ public:
 private:
     LuaStack() = default;
     bool init();
+    /// Pushes the message handler that calls __G__TRACKBACK__ and answers true while that global is a
+    /// function; pushes nothing and answers false otherwise.
+    bool pushTracebackHandler();
 
     lua_State* _state = nullptr;
-    int _tracebackKey = LUA_NOREF;  // registry slot of the text "__G__TRACKBACK__"
-    std::string _xxteaKey;          // raw key bytes; never printed
-    std::string _xxteaSign;         // kept, never compared
+    int _tracebackKey = LUA_NOREF;         // registry slot of the text "__G__TRACKBACK__"
+    int _wrappedTracebackRef = LUA_NOREF;  // registry slot: the __G__TRACKBACK__ last wrapped
+    int _tracebackWrapperRef = LUA_NOREF;  // registry slot: the message handler made for it
+    std::string _xxteaKey;                 // raw key bytes; never printed
+    std::string _xxteaSign;                // kept, never compared
     bool _xxteaEnabled = false;
 };
 

@@ -95,8 +95,9 @@ std::string applyPortrait(ProjectConfig&, const std::string&, ParseState& state)
 
 std::string applyScale(ProjectConfig& config, const std::string& text, ParseState&) {
     const auto scale = parseNumber(text);
-    // The bound keeps the scale a float and the zoomed window a size that a screen can hold.
-    if (!scale || *scale <= 0.0 || *scale > 1000.0)
+    // The bound keeps the scale a float and the zoomed window a size that a screen can hold. The window
+    // takes the scale as a float, so it must be above 0 as a float too: a tiny value becomes 0 there.
+    if (!scale || *scale > 1000.0 || static_cast<float>(*scale) <= 0.0f)
         return quoted(text) +
                " is not a scale (digits with at most one decimal point, no sign or exponent, " +
                "above 0 and at most 1000)";

@@ -80,10 +80,14 @@ std::string ProjectConfig::getDebugLogFilePath() const {
 }
 
 std::string ProjectConfig::toString() const {
+    // Without a project folder (and without a writable path) the lines say so: the program then runs in
+    // the working folder, where files written under the empty writable path go too.
+    const std::string writable = getWritableRealPath();
     std::ostringstream out;
     out << "Project settings:\n"
-        << "  project folder: " << _projectDir << '\n'
-        << "  writable path: " << getWritableRealPath() << '\n'
+        << "  project folder: " << (_projectDir.empty() ? std::string("none") : _projectDir) << '\n'
+        << "  writable path: " << (writable.empty() ? std::string("none (the working folder)") : writable)
+        << '\n'
         << "  entry script: " << _scriptFile << '\n'
         << "  frame size: " << _frameSize.width << " x " << _frameSize.height << '\n'
         << "  frame scale: " << _frameScale << '\n'

@@ -60,7 +60,9 @@ public:
     /// returned, one text per problem, for the caller to report, and the walk goes on.
     std::vector<std::string> parseCommandLine(const std::vector<std::string>& args);
 
-    /// A multi-line description of the settings, for the shell's log.
+    /// A multi-line description of the settings, for the shell's log. Without a project folder its line
+    /// reads "project folder: none"; without any writable path, "writable path: none (the working
+    /// folder)".
     std::string toString() const;
 
     /// Project folder with a trailing "/", or empty while none is set (an empty text stays empty).

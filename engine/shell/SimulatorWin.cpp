@@ -115,9 +115,10 @@ void SimulatorWin::setEnvironment(ShellEnvironment environment) {
     _environment = std::move(environment);
 }
 
-std::vector<std::string> SimulatorWin::buildArgumentList() const {
+std::vector<std::string> SimulatorWin::buildArgumentList(bool* madeDefaults) const {
     std::vector<std::string> args =
         _environment.arguments ? _environment.arguments() : std::vector<std::string>{};
+    if (madeDefaults != nullptr) *madeDefaults = args.size() < 2;
     if (args.size() < 2) {
         const std::string folder =
             _environment.applicationFolder ? _environment.applicationFolder() : std::string();
@@ -152,9 +153,15 @@ void SimulatorWin::setupProjectConfig() {
     _project = ProjectConfig();
     parseProjectConfig(_project);
 
-    const std::vector<std::string> args = buildArgumentList();
-    for (const std::string& problem : _project.parseCommandLine(args))
-        shell::shellLog("command line: " + problem);
+    bool madeDefaults = false;
+    const std::vector<std::string> args = buildArgumentList(&madeDefaults);
+    const std::vector<std::string> problems = _project.parseCommandLine(args);
+    // The default command line is the program's own: a text of it that is of no use (a size of 0x0 where
+    // no screen can be found, as without a display; an empty program folder) is left out without a word,
+    // since the user typed no option.
+    if (!madeDefaults) {
+        for (const std::string& problem : problems) shell::shellLog("command line: " + problem);
+    }
     if (_project.getProjectDir().empty() && namesLoneFolder(args)) {
         _project.setProjectDir(args[1]);
         _project.setDebuggerType(ProjectConfig::kDebuggerStudio);

@@ -66,14 +66,15 @@ public:
 
     /// Fills the shell's own settings before the window is made: the project-configuration step,
     /// then the argument list built again and parsed into the settings, each problem of the command
-    /// line logged once ("command line: ..."); when that leaves no project folder and the list holds
-    /// exactly two texts, the second (when it is neither empty nor an option) becomes the project
-    /// folder and the debugger type is set to studio (2).
+    /// line logged once ("command line: ...") when the user typed it (a text of the default command
+    /// line that is of no use, such as the size 0x0 without a screen, is skipped quietly); when that
+    /// leaves no project folder and the list holds exactly two texts, the second (when it is neither
+    /// empty nor an option) becomes the project folder and the debugger type is set to studio (2).
     void setupProjectConfig();
 
     /// The list the steps parse: the arguments, with the default command line appended when they
-    /// are fewer than two texts.
-    std::vector<std::string> buildArgumentList() const;
+    /// are fewer than two texts. `madeDefaults`, when given, tells whether it was appended.
+    std::vector<std::string> buildArgumentList(bool* madeDefaults = nullptr) const;
 
     const ProjectConfig& getProjectConfig() const { return _project; }
     ProjectConfig& getProjectConfig() { return _project; }

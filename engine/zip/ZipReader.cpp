@@ -670,6 +670,8 @@ int unzGetCurrentFileInfo(unzFile archive, unz_file_info* info, char* fileName,
     const size_t nameLength = std::strlen(stat.name);
     if (info != nullptr) {
         info->compression_method = stat.comp_method;
+        info->encrypted =
+            (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
         info->crc = stat.crc;
         info->compressed_size = stat.comp_size;
         info->uncompressed_size = stat.size;

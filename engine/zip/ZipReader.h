@@ -56,6 +56,7 @@ constexpr uint64_t UNZ_DIRECTORY_SLICE_BYTES = 1 << 20;
 /// in zip64 fields).
 struct unz_file_info {
     uint64_t compression_method;  // 0 stored, 8 deflated, others are not read
+    bool encrypted;               // encrypted with any scheme: never read (no password is ever given)
     uint64_t crc;                 // CRC-32 of the uncompressed data
     uint64_t compressed_size;     // bytes of data in the archive
     uint64_t uncompressed_size;   // bytes the entry unpacks to
@@ -114,10 +115,11 @@ int unzGetCurrentFileInfo(unzFile file, unz_file_info* info, char* fileName, uns
 /// Opens the current entry for reading (closing one still open); UNZ_OK on success. An entry stored
 /// with a method other than stored (0) or deflated (8) and an encrypted one (any scheme, any size: no
 /// password is ever given) give UNZ_NOTREAD: the reader never reads them, and nothing else is asked of
-/// them. Of the others, one is damaged, UNZ_BADZIPFILE, when its directory record lacks its check sum
-/// or sizes, when its local header (at the offset its record gives, a zip64 field's included) does not
-/// lie before the central directory with its 30 fixed bytes or does not begin with the local header
-/// signature, or when libzip cannot open it. Nothing is opened then.
+/// them (unzGetCurrentFileInfo tells which it is, from its directory record). Of the others, one is damaged,
+/// UNZ_BADZIPFILE, when its directory record lacks its check sum or sizes, when its local header (at the
+/// offset its record gives, a zip64 field's included) does not lie before the central directory with its 30
+/// fixed bytes or does not begin with the local header signature, or when libzip cannot open it. Nothing is
+/// opened then.
 int unzOpenCurrentFile(unzFile file);
 
 /// Reads up to `length` bytes of the current entry: the count read, 0 at its end, below 0 on error.

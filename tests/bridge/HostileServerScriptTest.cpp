@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "Console.h"
 #include "GlobalQuorlink.h"
 #include "HostileModes.h"
+#include "LoopbackAddresses.h"
 #include "LoopbackServer.h"
 #include "QuorlinkSettings.h"
 #include "BridgeScripts.h"
@@ -165,6 +168,111 @@ TEST_F(HostileServerScript, AFloodIsHeldBackAtTheQueueBoundWhileTheScriptHandles
     EXPECT_LE(peak.messages, limit.messages);
     EXPECT_LT(peak.bytes, limit.bytes + largestMessage);
     ASSERT_EQ(host.run("sockets_flood:relaseSocket(); sockets_flood = nil"), "");
+}
+
+// A server that never reads cannot hold the window: the script's sendData of a packet that the
+// server has not taken whole within 10 s answers nothing (the false of a script call), the handler
+// hears (0, 2), later sends answer at once, and the frames go on. The server talks every half second
+// (so the receive timeout never fires), stays silent with the receive timeout off, or half-closes
+// while the send waits; a thread of the test plays it while the main thread waits in sendData.
+TEST_F(HostileServerScript, AServerThatNeverReadsCannotHoldTheFrames) {
+    enum class Peer { Talks, SilentWithTimeoutOff, HalfCloses };
+    struct Case {
+        const char* name;
+        Peer peer;
+    };
+    const Case cases[] = {
+        {"talks every half second, never reads", Peer::Talks},
+        {"silent, never reads, receive timeout off", Peer::SilentWithTimeoutOff},
+        {"half-closes while the send waits", Peer::HalfCloses},
+    };
+    using Clock = std::chrono::steady_clock;
+    auto seconds = [](Clock::duration duration) { return std::chrono::duration<double>(duration).count(); };
+    ASSERT_EQ(host.run(R"(
+        ticks = 0
+        tickEntry = cc.Director:getInstance():getScheduler():scheduleScriptFunc(
+            function() ticks = ticks + 1 end, 0, false)
+        -- Sends 8000-byte packets until sendData answers nothing; sendsAnswered counts those that went.
+        function sendUntilRefused(socket)
+            local cmd = CCmd_Data:create(8000)
+            cmd:setcmdinfo(1, 1)
+            sendsAnswered = 0
+            for _ = 1, 100000 do
+                if nvals(socket:sendData(cmd)) == 0 then return end
+                sendsAnswered = sendsAnswered + 1
+            end
+        end
+    )"),
+              "");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        DeafListener peer;
+        ASSERT_TRUE(peer.ok());
+        const std::string name = "deaf" + std::to_string(i);
+        const std::string socket = "sockets_" + name;
+        ASSERT_EQ(host.run(socket + " = CClientSocket:createSocket(recorder('" + name + "'))"), "");
+        if (c.peer == Peer::SilentWithTimeoutOff) {
+            ASSERT_EQ(host.run(socket + ":setdelaytime(0)"), "");
+        }
+        ASSERT_EQ(host.eval(socket + ":connectSocket('127.0.0.1', " + std::to_string(peer.port()) + ")"),
+                  "true");
+        ASSERT_TRUE(host.pumpUntil("count('" + name + "') >= 1"));
+        ASSERT_TRUE(peer.accept(10000));
+        const size_t textsBefore = consoleCount("SocketService throw error 5 ");
+
+        // The peer's part, on a thread of its own: the main thread waits in sendData meanwhile.
+        std::atomic<bool> sending{true};
+        Clock::time_point halfClosedAt{};
+        std::thread peerThread([&] {
+            const std::vector<uint8_t> chatter = framePacket(2, 2, std::vector<uint8_t>{1, 2, 3});
+            const Clock::time_point start = Clock::now();
+            for (int round = 0; round < 60 && sending; ++round) {
+                if (c.peer == Peer::Talks) peer.sendToAccepted(chatter);
+                // By then the script's send waits on the full socket (or, on a starved machine, it is
+                // about to: the half-close ends the connection all the same).
+                if (c.peer == Peer::HalfCloses && round == 3) {
+                    peer.shutdownAcceptedWrites();
+                    halfClosedAt = Clock::now();
+                }
+                std::this_thread::sleep_until(start + (round + 1) * 500ms);
+            }
+            // Still waiting after 30 s: a reset frees the send, so that the test ends (and fails).
+            if (sending) peer.closeAccepted();
+        });
+        const Clock::time_point start = Clock::now();
+        const std::string sendError = host.run("sendUntilRefused(" + socket + ")");
+        const Clock::time_point failedAt = Clock::now();
+        sending = false;
+        peerThread.join();
+        ASSERT_EQ(sendError, "");
+        EXPECT_GT(host.number("sendsAnswered"), 0) << "no packet went out before the socket filled";
+        EXPECT_LT(failedAt - start, 25s) << seconds(failedAt - start) << " s in sendData";
+        if (c.peer == Peer::HalfCloses) {
+            ASSERT_NE(halfClosedAt, Clock::time_point{});
+            EXPECT_LT(failedAt - halfClosedAt, 5s)
+                << seconds(failedAt - halfClosedAt) << " s after the half-close";
+        } else {
+            EXPECT_GT(failedAt - start, 5s)
+                << "ended before the deadline: " << seconds(failedAt - start) << " s";
+        }
+        const Clock::time_point laterStart = Clock::now();
+        EXPECT_EQ(host.eval("nvals(" + socket + ":sendData(CCmd_Data:create(10)))"), "0");
+        EXPECT_LT(Clock::now() - laterStart, 2s) << "a later send waited";
+
+        // The frames go on: the handler hears the end, and the scheduler ticks.
+        const std::string ended = "events." + name + "[count('" + name + "')].main == 0 and events." + name +
+                                  "[count('" + name + "')].sub == 2";
+        ASSERT_TRUE(host.pumpUntil(ended));
+        EXPECT_EQ(host.eval("describe('" + name + "', count('" + name + "'))"), "0,2,2,0,0000,code=0");
+        const double ticks = host.number("ticks");
+        for (int frame = 0; frame < 5; ++frame) host.frame();
+        EXPECT_GE(host.number("ticks"), ticks + 5);
+        EXPECT_TRUE(host.framesUntil(
+            [&] { return consoleCount("SocketService throw error 5 ") == textsBefore + 1; }));
+        ASSERT_EQ(host.run(socket + ":relaseSocket(); " + socket + " = nil"), "");
+    }
+    ASSERT_EQ(host.run("cc.Director:getInstance():getScheduler():unscheduleScriptEntry(tickEntry)"), "");
 }
 
 }  // namespace

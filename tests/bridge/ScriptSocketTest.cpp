@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "CQuorlink.h"
 #include "ClientSocket.h"
+#include "GlobalQuorlink.h"
 #include "LoopbackServer.h"
 #include "QuorlinkSettings.h"
 #include "BridgeScripts.h"
@@ -641,6 +643,163 @@ TEST_F(ScriptSocket, ASocketGivenBackIsClosedRightAfterItsErrorEvent) {
     )"),
               "");
     EXPECT_TRUE(log.releaseListEmptied(100));
+}
+
+// Every event that was queued when the script gave its socket back with relaseSocket still reaches
+// the handler, more than a frame's worth of them; only then is the handler let go of. Given back
+// while the connection still runs, and after it has ended (its error event queued too).
+TEST_F(ScriptSocket, EventsQueuedBeforeRelaseSocketArriveAndThenTheHandlerGoes) {
+    constexpr size_t kPackets = 250;  // two and a half frames of dispatch
+    CQuorlink& service = *getGlobalQuorlink();
+    for (const bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "the connection had ended" : "the connection still ran");
+        const std::string name = ended ? "qe" : "qr";
+        ASSERT_EQ(host.run("NAME = '" + name + "'"), "");
+        ASSERT_EQ(host.run(R"(
+            handlers = setmetatable({}, { __mode = 'v' })
+            local record = recorder(NAME)
+            handlers[1] = function(cmd) record(cmd) end
+            sockets[NAME] = CClientSocket:createSocket(handlers[1])
+            assert(sockets[NAME]:connectSocket('127.0.0.1', PORT))
+        )"),
+                  "");
+        ASSERT_TRUE(host.pumpUntil("count('" + name + "') >= 1"));
+        ASSERT_TRUE(server.waitForConnections(++connections, kWaitMs));
+        ASSERT_EQ(waitForPackets(connections - 1, 1).size(), 1u);  // the validation packet
+
+        // No frame runs from here until the socket has been given back: everything stays queued.
+        LogCapture log;
+        service.SetLog(&log);
+        for (size_t seq = 0; seq < kPackets; ++seq) {
+            server.sendPacket(connections - 1, 7, static_cast<uint16_t>(seq), {static_cast<uint8_t>(seq)});
+        }
+        size_t expected = 1 + kPackets;
+        bool queued = false;
+        if (ended) {
+            server.closeConnection(connections - 1);
+            queued = log.waitForParked();  // its error event is posted before it parks
+            ++expected;
+        } else {
+            service.takeQueuePeak();
+            const auto deadline = std::chrono::steady_clock::now() + kWaitMs;
+            while (!queued && std::chrono::steady_clock::now() < deadline) {
+                queued = service.takeQueuePeak().messages >= kPackets;
+                if (!queued) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        service.SetLog(&host.kernel());
+        ASSERT_TRUE(queued) << "the packets were not queued";
+        ASSERT_EQ(host.run("sockets[NAME]:relaseSocket(); sockets[NAME] = nil"), "");
+
+        ASSERT_TRUE(host.pumpUntil("count('" + name + "') >= " + std::to_string(expected)));
+        for (int frame = 0; frame < 3; ++frame) host.frame();
+        ASSERT_EQ(host.number("count('" + name + "')"), expected);
+        for (size_t seq = 0; seq < kPackets; seq += 83) {
+            EXPECT_EQ(
+                host.eval("describe('" + name + "', " + std::to_string(2 + seq) + ")"),
+                "7," + std::to_string(seq) + ",1,0," + hex(std::vector<uint8_t>{static_cast<uint8_t>(seq)}));
+        }
+        if (ended) {
+            EXPECT_EQ(host.eval("describe('" + name + "', " + std::to_string(expected) + ")"),
+                      "0,2,2,0,0000,code=0");
+        }
+        EXPECT_TRUE(host.framesUntil([&] {
+            return host.truth("collectgarbage('collect') == 0 and handlers[1] == nil");
+        })) << "the handler is still referenced";
+    }
+}
+
+// A script keeps a socket whose connection failed and never gives it back; then it opens and gives
+// back hundreds of connections, half with relaseSocket once connected, half with closeSocket (their
+// connections then end at once through a negative receive timeout). Every connection given back is
+// deleted and its handler let go of, batch after batch: the kept one holds nothing up, and what the
+// process keeps does not grow with the connections made.
+TEST_F(ScriptSocket, ConnectionsGivenBackLeaveNothingBehindWhileAFailedSocketIsKept) {
+    constexpr int kBatches = 6;
+    constexpr int kBatch = 50;
+    CQuorlink& service = *getGlobalQuorlink();
+    ServiceLog log(host);
+    size_t deletes = 0;
+    auto countDeletes = [&] {
+        for (const std::string& line : log.take()) deletes += line == "delete cash";
+    };
+    const uint16_t closedPort = [] {
+        LoopbackServer gone;
+        return gone.port();
+    }();
+    ASSERT_EQ(host.run("keptHandler = setmetatable({}, { __mode = 'v' })\n"
+                       "keptHandler[1] = recorder('kept')\n"
+                       "kept = CClientSocket:createSocket(keptHandler[1])\n"
+                       "assert(kept:connectSocket('127.0.0.1', " +
+                       std::to_string(closedPort) + "))"),
+              "");
+    ASSERT_TRUE(host.pumpUntil("count('kept') >= 1"));
+    EXPECT_EQ(host.eval("describe('kept', 1)"), "0,2,2,0,0000,code=0");
+    ASSERT_TRUE(host.framesUntil([&] { return service.parkedCount() == 1; }))
+        << "the failed one was not parked";
+
+    ASSERT_EQ(host.run(R"(
+        churn = { connected = 0, errors = 0, late = 0 }
+        churnHandlers = setmetatable({}, { __mode = 'k' })
+        function churnBatch(first, n)
+          for i = first, first + n - 1 do
+            local pad = string.rep(string.char(i % 256), 16384)  -- held by the handler alone
+            local s, given = nil, false
+            local function handler(cmd)
+              local main, sub = cmd:getmain(), cmd:getsub()
+              if main == 0 and sub == 1 and not given then
+                churn.connected = churn.connected + 1
+                given = true
+                if i % 2 == 0 then
+                  s:relaseSocket()
+                else
+                  s:setdelaytime(-1)
+                  s:closeSocket()
+                end
+                s = nil
+              elseif main == 0 and sub == 2 and i % 2 == 1 then
+                churn.errors = churn.errors + 1
+              else
+                churn.late = churn.late + 1
+              end
+              return #pad
+            end
+            churnHandlers[handler] = true
+            s = CClientSocket:createSocket(handler)
+            assert(s:connectSocket('127.0.0.1', PORT))
+          end
+        end
+    )"),
+              "");
+    for (int batch = 0; batch < kBatches; ++batch) {
+        SCOPED_TRACE("batch " + std::to_string(batch));
+        ASSERT_EQ(host.run("churnBatch(" + std::to_string(batch * kBatch + 1) + ", " +
+                           std::to_string(kBatch) + ")"),
+                  "");
+        const int made = (batch + 1) * kBatch;
+        ASSERT_TRUE(host.pumpUntil("churn.connected >= " + std::to_string(made) +
+                                   " and churn.errors >= " + std::to_string(made / 2)));
+        // Every connection of the batch deleted (only the kept one stays parked), every handler gone.
+        ASSERT_TRUE(host.framesUntil([&] {
+            countDeletes();
+            return deletes >= static_cast<size_t>(made) && service.parkedCount() == 1 &&
+                   host.truth("collectgarbage('collect') == 0 and next(churnHandlers) == nil");
+        })) << deletes
+            << " deleted, " << service.parkedCount() << " parked, "
+            << host.eval(
+                   "(function() local n = 0 for _ in pairs(churnHandlers) do n = n + 1 end return n end)()")
+            << " handlers referenced";
+    }
+    EXPECT_EQ(deletes, static_cast<size_t>(kBatches * kBatch));
+    EXPECT_EQ(host.number("churn.late"), 0) << "an event after the socket was given back";
+    EXPECT_EQ(host.number("count('kept')"), 1);
+
+    // The kept one goes too once it is given back.
+    ASSERT_EQ(host.run("kept:relaseSocket(); kept = nil"), "");
+    EXPECT_TRUE(host.framesUntil([&] {
+        return service.parkedCount() == 0 &&
+               host.truth("collectgarbage('collect') == 0 and keptHandler[1] == nil");
+    }));
 }
 
 // Last: the connection of a dropped socket object keeps running until it fails.

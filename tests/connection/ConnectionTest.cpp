@@ -7,11 +7,13 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Harness.h"
 #include "LoopbackServer.h"
 #include "ServerFraming.h"
+#include "quorlink/ConnectionEnd.h"
 
 namespace {
 
@@ -321,7 +323,36 @@ TEST_F(Connection, AnObjectThatWasNeverConnectedIsFreedByClose) {
     EXPECT_TRUE(recorder.messagesFor(50).empty());
 }
 
-TEST_F(Connection, AnOwnerThatNeverClosesHoldsUpTheReleaseList) {
+// Which connection ids the service reported done with, and how many messages had been delivered
+// by then; the service's end listener while it exists.
+class EndRecorder {
+public:
+    EndRecorder() {
+        s_ends.clear();
+        quorlink::setConnectionEndListener(&record);
+    }
+    ~EndRecorder() { quorlink::setConnectionEndListener(nullptr); }
+    // How often id was reported, and the messages delivered before its first report.
+    size_t count(int32_t id) const {
+        size_t n = 0;
+        for (const auto& end : s_ends) n += end.first == id;
+        return n;
+    }
+    size_t deliveredBefore(int32_t id) const {
+        for (const auto& end : s_ends)
+            if (end.first == id) return end.second;
+        return 0;
+    }
+
+private:
+    static void record(int32_t id) { s_ends.emplace_back(id, Recorder::instance().messages().size()); }
+    static inline std::vector<std::pair<int32_t, size_t>> s_ends;  // the dispatching thread's
+};
+
+// A connection whose owner never closes it after its error stays parked, and holds up no object
+// parked after it: those are deleted and their ids reported done with, after their last message.
+TEST_F(Connection, AnOwnerThatNeverClosesHoldsUpNoOtherObject) {
+    EndRecorder ends;
     ISocketServer* failed = connected(60);
     ISocketServer* closedLater = connected(61);
     ASSERT_NE(failed, nullptr);
@@ -329,17 +360,30 @@ TEST_F(Connection, AnOwnerThatNeverClosesHoldsUpTheReleaseList) {
     server.closeConnection(0);
     ASSERT_TRUE(recorder.waitForKind(60, MSG_KIND_ERROR));
     ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.logCount("m_pCashList push_back") == 1; }));
+    ISocketServer* neverConnected = connections.create(62);
     connections.close(closedLater);
-    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.logCount("m_pCashList push_back") == 2; }));
-
-    const size_t before = recorder.logCount("didnot delete cash");
+    connections.close(neverConnected);
+    ASSERT_TRUE(recorder.pumpUntil([&] { return recorder.logCount("delete cash") == 2; }))
+        << "the closed objects behind the failed one were not deleted";
+    const size_t held = recorder.logCount("didnot delete cash");
     recorder.pump(10);
-    EXPECT_EQ(recorder.logCount("didnot delete cash"), before + 10);
-    EXPECT_EQ(recorder.logCount("delete cash"), 0u) << "the closed object behind the failed one was deleted";
+    EXPECT_EQ(recorder.logCount("didnot delete cash"), held + 10) << "once a pass while the failed one stays";
+    EXPECT_EQ(recorder.logCount("delete cash"), 2u);
+    EXPECT_EQ(ends.count(61), 1u);
+    EXPECT_EQ(ends.count(62), 1u);
+    EXPECT_EQ(ends.count(60), 0u) << "an object never closed is never deleted";
 
     connections.close(failed);
-    recorder.pump(2);
-    EXPECT_EQ(recorder.logCount("delete cash"), 2u);
+    recorder.pump(1);
+    EXPECT_EQ(recorder.logCount("delete cash"), 3u);
+    const std::vector<RecordedMessage> delivered = recorder.messages();
+    ASSERT_EQ(ends.count(60), 1u);
+    ASSERT_LE(ends.deliveredBefore(60), delivered.size());
+    for (size_t i = ends.deliveredBefore(60); i < delivered.size(); ++i) {
+        EXPECT_NE(delivered[i].serverId, 60) << "a message of 60 after its end";
+    }
+    recorder.pump(10);
+    EXPECT_EQ(ends.count(60), 1u);
 }
 
 TEST_F(Connection, WaitTimesBelowMinusOneNeverSleepForever) {

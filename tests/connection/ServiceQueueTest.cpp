@@ -182,31 +182,68 @@ TEST_F(ServiceQueue, EachPostersMessagesArriveInTheirOrder) {
     EXPECT_EQ(received, static_cast<size_t>(kThreads * kPerThread));
 }
 
-TEST_F(ServiceQueue, AnObjectThatMayNotGoHoldsUpEveryObjectParkedAfterIt) {
-    int destroyedA = 0, destroyedB = 0;
-    auto* a = new Parked(false, &destroyedA);  // owned by the release list once parked
-    auto* b = new Parked(true, &destroyedB);
-    service.AddCash(nullptr);  // ignored
-    service.AddCash(a);
-    service.AddCash(b);
+// Objects parked in the order A, B, C, D, E where A and C are never closed: each pass deletes every
+// object that may go, wherever it stands, and logs "delete cash" for each, then "didnot delete cash"
+// once while anything stays. The list is walked again only when something may have changed: an
+// object parked, a new dispatch call, or a pass that handed a message out (its receiver may close).
+TEST_F(ServiceQueue, EveryObjectThatMayGoIsDeletedWhereverItStands) {
+    int destroyed[5] = {};
+    std::vector<Parked*> parked;
+    for (int i = 0; i < 5; ++i) parked.push_back(new Parked(i != 0 && i != 2, &destroyed[i]));
+    service.AddCash(nullptr);                               // ignored
+    for (Parked* object : parked) service.AddCash(object);  // owned by the release list from here on
+    Parked& a = *parked[0];
+    Parked& c = *parked[2];
 
     service.DispatchMessages(&owner, 4);
-    EXPECT_EQ(owner.logCount("didnot delete cash"), 4u);
-    EXPECT_EQ(owner.logCount("delete cash"), 0u);
-    EXPECT_EQ(a->releaseCalls, 4);
-    EXPECT_EQ(b->releaseCalls, 0) << "later entries are not looked at";
-    EXPECT_EQ(destroyedB, 0);
+    EXPECT_EQ(std::vector<int>(destroyed, destroyed + 5), (std::vector<int>{0, 1, 0, 1, 1}));
+    EXPECT_EQ(owner.logs,
+              (std::vector<std::string>{"delete cash", "delete cash", "delete cash", "didnot delete cash",
+                                        "didnot delete cash", "didnot delete cash", "didnot delete cash"}));
+    EXPECT_EQ(a.releaseCalls, 1) << "passes with nothing new do not ask again";
+    EXPECT_EQ(c.releaseCalls, 1);
 
-    a->mayGo = true;
-    service.DispatchMessages(&owner, 1);  // one object per pass
-    EXPECT_EQ(destroyedA, 1);
-    EXPECT_EQ(destroyedB, 0);
+    // Closed between two dispatch calls: the next call's first pass sees it.
+    c.mayGo = true;
+    owner.logs.clear();
+    service.DispatchMessages(&owner, 2);
+    EXPECT_EQ(destroyed[2], 1);
+    EXPECT_EQ(owner.logs,
+              (std::vector<std::string>{"delete cash", "didnot delete cash", "didnot delete cash"}));
+
+    // Closed by a receiver: the pass after the delivery sees it; a later parking is seen at once.
+    owner.onReceive = [&](CMessage*) { a.mayGo = true; };
+    post(1);
+    owner.logs.clear();
+    service.DispatchMessages(&owner, 2);
+    EXPECT_EQ(destroyed[0], 1);
+    EXPECT_EQ(owner.logs, (std::vector<std::string>{"didnot delete cash", "delete cash"}));
+    int last = 0;
+    service.AddCash(new Parked(true, &last));
     service.DispatchMessages(&owner, 1);
-    EXPECT_EQ(destroyedB, 1);
-    EXPECT_EQ(owner.logCount("delete cash"), 2u);
+    EXPECT_EQ(last, 1);
+    owner.logs.clear();
     service.DispatchMessages(&owner, 3);
-    EXPECT_EQ(owner.logCount("delete cash"), 2u);
-    EXPECT_EQ(owner.logCount("didnot delete cash"), 4u);
+    EXPECT_TRUE(owner.logs.empty()) << "an empty list logs nothing";
+    EXPECT_EQ(service.parkedCount(), 0u);
+}
+
+// Hundreds of objects that are never closed cost a pass nothing unless something may have changed.
+TEST_F(ServiceQueue, StuckObjectsAreAskedOncePerDispatchCallWhenNothingElseHappens) {
+    int destroyed = 0;
+    std::vector<Parked*> stuck;
+    for (int i = 0; i < 500; ++i) {
+        stuck.push_back(new Parked(false, &destroyed));
+        service.AddCash(stuck.back());
+    }
+    for (int frame = 0; frame < 10; ++frame) service.DispatchMessages(&owner, 100);
+    EXPECT_EQ(stuck.front()->releaseCalls, 10);
+    EXPECT_EQ(stuck.back()->releaseCalls, 10);
+    EXPECT_EQ(service.parkedCount(), 500u);
+    for (Parked* object : stuck) object->mayGo = true;
+    service.DispatchMessages(&owner, 1);
+    EXPECT_EQ(destroyed, 500);
+    EXPECT_EQ(service.parkedCount(), 0u);
 }
 
 TEST_F(ServiceQueue, ParkingLogsThroughTheProcessWideService) {

@@ -165,8 +165,8 @@ TEST_F(SharedLibrary, ARefusedConnectionReportsError3) {
 }
 
 // What a host relies on to leave no connection object behind: one closed without ever connecting
-// is deleted by the next dispatch passes; one that failed holds back every object parked after it
-// until its owner closes it, and goes, with all of them, once it is closed after its error event.
+// is deleted by the next dispatch passes; one that failed stays parked until its owner closes it,
+// without holding back the objects parked after it, and goes once it is closed after its error event.
 TEST_F(SharedLibrary, EveryClosedConnectionObjectIsDeleted) {
     LoopbackServerOptions options;
     options.bindAddress = quorlink_test::localhostAddress();
@@ -198,11 +198,14 @@ TEST_F(SharedLibrary, EveryClosedConnectionObjectIsDeleted) {
         ASSERT_TRUE(connection->Connect("localhost", server.port(), nullptr));
         connection->Close();
     }
-    ASSERT_TRUE(pumpUntil([&] { return s_owner.logCount("m_pCashList push_back") == parked + 101; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        return s_owner.logCount("m_pCashList push_back") == parked + 101 &&
+               s_owner.logCount("~CSocketService") == deleted + 3100;
+    }));
     const size_t heldBack = s_owner.logCount("didnot delete cash");
     s_service->DispatchMessages(&s_owner, 10);
-    EXPECT_EQ(s_owner.logCount("didnot delete cash"), heldBack + 10);
-    EXPECT_EQ(s_owner.logCount("~CSocketService"), deleted + 3000);
+    EXPECT_EQ(s_owner.logCount("didnot delete cash"), heldBack + 10) << "the failed one stays";
+    EXPECT_EQ(s_owner.logCount("~CSocketService"), deleted + 3100);
 
     failed->Close();
     ASSERT_TRUE(pumpUntil([&] { return s_owner.logCount("~CSocketService") == deleted + 3101; }));

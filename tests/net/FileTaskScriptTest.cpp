@@ -245,13 +245,13 @@ TEST(UnZipAsync, ReportsSuccessOrFailureToTheHandler) {
         {"a refused name", bad, tmp / "dest2", "0,0"},
         {"no archive: only the folder is made", tmp / "none.zip", tmp / "dest3/made", "0,0"},
         {"the folder cannot be made", good, tmp / "plain-file/sub", "0,0"},
-        {"a bzip2 entry is skipped", bzip2, tmp / "dest5", "1,0"},
+        {"a bzip2 entry is left out", bzip2, tmp / "dest5", "0,0"},
         {"no entries", empty, tmp / "dest6", "1,0"},
         {"overlapping entries", bomb, tmp / "dest7", "0,0"},
         {"a link below the folder", planted, tmp / "dest8", "0,0"},
         {"a damaged entry", damaged, tmp / "dest9", "0,0"},
-        {"bzip2 and encrypted entries beside a good one", unread, tmp / "dest10", "1,0"},
-        {"AES entries beside a plain one", aes, tmp / "dest11", "1,0"},
+        {"bzip2 and encrypted entries beside a good one", unread, tmp / "dest10", "0,0"},
+        {"AES entries beside a plain one", aes, tmp / "dest11", "0,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

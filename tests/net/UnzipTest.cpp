@@ -44,7 +44,8 @@ struct UnzipCase {
     std::string after;       // python: changes to the closed archive
     bool result;
     std::vector<Expect> expect;
-    bool matchesPython = false;  // the folder holds what python's zipfile reads from the archive
+    bool matchesPython = false;            // the folder holds what python's zipfile reads from the archive
+    std::vector<std::string> logged = {};  // the console's lines, in order: none by default
 };
 
 std::string repeated(const std::string& text, int times) {
@@ -78,6 +79,22 @@ void checkExpectations(const std::string& dest, const std::vector<Expect>& expec
             EXPECT_TRUE(bytes == e.content) << e.path;
         }
     }
+}
+
+// Runs `run` with the console's lines copied into the file at `path`, and hands back what they were (the
+// file is removed). Lines written by other threads meanwhile would land there too: the callers run alone.
+template <typename Run>
+std::string consoleLinesOf(const std::string& path, Run run) {
+    std::FILE* log = std::fopen(path.c_str(), "w");
+    EXPECT_NE(log, nullptr);
+    if (log == nullptr) return "";
+    cocos2d::setLogFile(log);
+    run();
+    cocos2d::setLogFile(nullptr);
+    std::fclose(log);
+    const std::string lines = readFile(path);
+    fs::remove(path);
+    return lines;
 }
 
 // An archive of 65,540 entries as a writer without zip64 lays it out: a plain end record whose counts
@@ -171,28 +188,42 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
          "",
          true,
          {{"local64.txt", repeated("zip64 ", 10)}, {"after.txt", "after"}}},
-        // Their bytes would be written as they are stored, compressed: the entries are skipped.
-        {"entries compressed with other methods are skipped",
+        // Their bytes would be written as they are stored, compressed: the entries are left out, each
+        // named with its method (bzip2 12, LZMA 14, Deflate64 9 patched into both headers), a name too
+        // long to unpack cut on the console.
+        {"entries compressed with other methods are left out and named",
          "z.writestr('bzip2.txt', b'bzip2 ' * 100, zipfile.ZIP_BZIP2)\nadd('plain.txt', b'plain')\n"
-         "z.writestr('lzma.txt', b'lzma ' * 100, zipfile.ZIP_LZMA)",
-         "",
-         true,
-         {{"bzip2.txt", kAbsent}, {"plain.txt", "plain"}, {"lzma.txt", kAbsent}}},
+         "z.writestr('lzma.txt', b'lzma ' * 100, zipfile.ZIP_LZMA)\nadd('d64.txt', b'deflate64 ' * 9)\n"
+         "z.writestr('" +
+             longName + "', b'long', zipfile.ZIP_BZIP2)",
+         "patch(b'PK\\x01\\x02', 10, b'\\x09', 3)\npatch(b'PK\\x03\\x04', 8, b'\\x09', 3)",
+         false,
+         {{"bzip2.txt", kAbsent}, {"plain.txt", "plain"}, {"lzma.txt", kAbsent}, {"d64.txt", kAbsent}},
+         false,
+         {"unzip: bzip2.txt is not unpacked, it is compressed with method 12",
+          "unzip: lzma.txt is not unpacked, it is compressed with method 14",
+          "unzip: d64.txt is not unpacked, it is compressed with method 9",
+          "unzip: " + longName.substr(0, 259) + "... is not unpacked, it is compressed with method 12"}},
         // No password is ever given, so it cannot be opened (its flag set in both headers).
-        {"an encrypted entry is skipped",
+        {"an encrypted entry is left out and named",
          "add('secret.txt', b'sealed ' * 10, False)\nadd('plain.txt', b'plain')",
          "patch(b'PK\\x01\\x02', 8, b'\\x01')\npatch(b'PK\\x03\\x04', 6, b'\\x01')",
-         true,
-         {{"secret.txt", kAbsent}, {"plain.txt", "plain"}}},
-        // As 7-Zip encrypts them with AES-256 (see aes_entry): skipped like other encrypted entries, the
+         false,
+         {{"secret.txt", kAbsent}, {"plain.txt", "plain"}},
+         false,
+         {"unzip: secret.txt is not unpacked, it is encrypted"}},
+        // As 7-Zip encrypts them with AES-256 (see aes_entry): left out like other encrypted entries, the
         // small one too, although libzip keeps no check sum of an AE-2 entry under 20 bytes.
-        {"WinZip AES entries are skipped, small ones too",
+        {"WinZip AES entries are left out and named, small ones too",
          "",
          std::string(net_test::kZipRecords) +
              "write(laid([aes_entry('tiny.txt', b'tiny!'), entry('plain.txt', b'plain ' * 20, True), "
              "aes_entry('big.bin', bytes(range(250)) * 20, True)]))",
-         true,
-         {{"tiny.txt", kAbsent}, {"plain.txt", repeated("plain ", 20)}, {"big.bin", kAbsent}}},
+         false,
+         {{"tiny.txt", kAbsent}, {"plain.txt", repeated("plain ", 20)}, {"big.bin", kAbsent}},
+         false,
+         {"unzip: tiny.txt is not unpacked, it is encrypted",
+          "unzip: big.bin is not unpacked, it is encrypted"}},
         // As zip -D, python's writestr and many build tools write them: no folder entries.
         {"a file's missing folders are made",
          "add('first.txt', b'1')\nadd('nofolder/deeper/x.txt', b'x')\nadd('later.txt', b'2')",
@@ -415,7 +446,11 @@ TEST(Unzip, ArchivesUnpackIntoTheFolderAndReportTheirOutcome) {
         ASSERT_TRUE(net_test::makeZip(zip, c.statements, c.after));
         const std::string dest = tmp / "out/dest";
         ASSERT_TRUE(fs::create_directories(dest));
-        EXPECT_EQ(unzipArchiveToFolder(zip, dest), c.result);
+        const std::string logged =
+            consoleLinesOf(tmp / "log.txt", [&] { EXPECT_EQ(unzipArchiveToFolder(zip, dest), c.result); });
+        std::string lines;
+        for (const std::string& line : c.logged) lines += line + "\n";
+        EXPECT_EQ(logged, lines);
         checkExpectations(dest, c.expect);
         if (c.matchesPython) {
             EXPECT_TRUE(net_test::unpackedAsZipfileReads(zip, dest));
@@ -615,12 +650,9 @@ TEST(Unzip, NoEntryIsWrittenThroughASymbolicLinkBelowTheFolder) {
     fs::create_directory_symlink(elsewhere, dest + "/planted");
     fs::create_directory_symlink("../../elsewhere", dest + "/real/inner");  // a relative one
 
-    std::FILE* log = std::fopen((tmp / "log.txt").c_str(), "w");
-    ASSERT_NE(log, nullptr);
-    cocos2d::setLogFile(log);
-    const bool result = unzipArchiveToFolder(zip, dest);
-    cocos2d::setLogFile(nullptr);
-    std::fclose(log);
+    bool result = true;
+    const std::string logged =
+        consoleLinesOf(tmp / "log.txt", [&] { result = unzipArchiveToFolder(zip, dest); });
 
     EXPECT_FALSE(result);
     EXPECT_TRUE(fs::is_empty(elsewhere));
@@ -628,7 +660,6 @@ TEST(Unzip, NoEntryIsWrittenThroughASymbolicLinkBelowTheFolder) {
     EXPECT_TRUE(fs::is_symlink(dest + "/real/inner"));
     EXPECT_EQ(readFile(dest + "/real/kept.txt"), "k");
     EXPECT_EQ(readFile(dest + "/ok.txt"), "ok");
-    const std::string logged = readFile(tmp / "log.txt");
     for (const char* name : {"planted/pwned.txt", "planted/made/", "real/inner/deep.txt"}) {
         EXPECT_NE(logged.find(name), std::string::npos) << name << " in " << logged;
     }

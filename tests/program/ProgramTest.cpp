@@ -551,6 +551,17 @@ TEST(Program, AScriptErrorBoxAfterTheLoopIsHarmless) {
     EXPECT_EQ(output.find("asked at exit"), std::string::npos) << output;
 }
 
+// Runs the program on `project` with -write-debug-log until it ends by itself with 0; gives its console
+// output.
+void runWithDebugLog(const TestProject& project, std::string* output) {
+    std::vector<std::string> arguments = project.arguments();
+    arguments.push_back("-write-debug-log");
+    ProgramRun run(project, arguments);
+    ASSERT_TRUE(run.finish()) << run.report();
+    EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+    *output = run.process.output();
+}
+
 // A script's print, and the line of a message box a script shows, are lines of the engine's log: in the
 // console (once) and, with -write-debug-log, in debug.log, between the engine's lines before them (the
 // main script's name) and after them (the error the script raises next).
@@ -565,17 +576,13 @@ TEST(Program, ScriptPrintsJoinTheEngineLogAndTheDebugLog) {
         nativeMessageBox("script failed", "lua_src_error")
         error("after the print")
     )");
-    std::vector<std::string> arguments = project.arguments();
-    arguments.push_back("-write-debug-log");
-    ProgramRun run(project, arguments);
-    ASSERT_TRUE(run.finish()) << run.report();
-    EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runWithDebugLog(project, &output));
 
     const std::string before = "AppDelegate: main script " + project.dir() + "/base/src/main.lua\n";
     const std::string printed = "script line\t42\tnil\ttrue\tobject\n\n";
     const std::string box = "lua_src_error: script failed\n";
     const std::string after = "[LUA ERROR] ";
-    const std::string output = run.process.output();
     const std::string debugLog = test_support::readFile(project.path("debug.log"));
     for (const std::string& text : {output, debugLog}) {
         const size_t line = text.find(printed);
@@ -671,6 +678,78 @@ TEST(Program, ConfigJsonIsReadOrReplacedByDefaults) {
         ASSERT_TRUE(project.readResults(&results)) << run.report();
         ASSERT_TRUE(results.HasMember("size"));
         EXPECT_EQ(member(results["size"], "width") + "x" + member(results["size"], "height"), "320x200");
+    }
+}
+
+// Without a project folder the scripts beside the program run, read with the asset key of the config.json
+// beside the program, or with the built-in key when there is none there: never with the key of the
+// working folder's config.json. The console says that there is no project folder.
+TEST(Program, WithoutAProjectFolderTheAssetKeyComesFromBesideTheProgram) {
+    const char* const programKeys[] = {nullptr, "Key-beside-prog!"};  // null: no config.json there
+    for (const char* programKey : programKeys) {
+        SCOPED_TRACE(programKey != nullptr ? "a key beside the program"
+                                           : "no config.json beside the program");
+        TestProject programFolder;
+        const std::string program = programFolder.path("velmora");
+        std::filesystem::copy_file(programPath(), program);
+        if (programKey != nullptr) {
+            programFolder.writeConfig(std::string(R"({"asset_key": ")") + programKey + "\"}");
+            ASSERT_TRUE(velmora::applyAssetKeyOverride(programKey));
+        }
+        programFolder.setMain(R"(
+            local t = require "base.src.testlib"
+            t.results.ran = true
+            t.everyFrame(function() t.finish(); return true end)
+        )");
+        velmora::resetAssetKeyToDefault();
+        TestProject work;
+        work.writeConfig(R"({"asset_key": "Working-folder-k"})");
+
+        ProgramRun run(work, {"-writable-path", work.writable(), "-resolution", "320x200"}, {}, program,
+                       work.dir());
+        ASSERT_TRUE(run.finish()) << run.report();
+        EXPECT_EQ(describeEnd(run.process), "exit 0") << run.report();
+        rapidjson::Document results;
+        ASSERT_TRUE(work.readResults(&results)) << run.report();
+        EXPECT_EQ(member(results, "ran"), "true");
+        const std::string output = run.process.output();
+        for (const std::string& line : {std::string("  project folder: none\n"),
+                                        std::string("AppDelegate: there is no project folder; "
+                                                    "base/src/main.lua is looked for in the search paths\n"),
+                                        "AppDelegate: main script " + programFolder.dir() +
+                                            "/base/src/main.lua (found in the search paths)\n"}) {
+            EXPECT_NE(output.find(line), std::string::npos) << line << output;
+        }
+    }
+}
+
+// An error whose __G__TRACKBACK__ raises an error of its own is still named, with the handler's error,
+// on the console and in debug.log; the loop goes on.
+TEST(Program, AFailingTracebackHandlerStillLeavesTheErrorInTheLogs) {
+    TestProject project;
+    project.setMain(R"(
+        local t = require "base.src.testlib"
+        function __G__TRACKBACK__(message) error("the handler fails too") end
+        t.everyFrame(function(_, frame)
+            if frame == 1 then error("original failure") end
+            t.results.frame = frame
+            t.finish()
+            return true
+        end)
+    )");
+    std::string output;
+    ASSERT_NO_FATAL_FAILURE(runWithDebugLog(project, &output));
+    rapidjson::Document results;
+    ASSERT_TRUE(project.readResults(&results)) << output;
+    EXPECT_EQ(member(results, "frame"), "2");
+    const std::string chunk = "[string \"" + project.dir() + "/base/src/main.lua\"]";
+    const std::string original = "[LUA ERROR] " + chunk + ":5: original failure\n";
+    const std::string failed =
+        "[LUA ERROR] __G__TRACKBACK__ failed: " + chunk + ":3: the handler fails too\n";
+    for (const std::string& text : {output, test_support::readFile(project.path("debug.log"))}) {
+        const size_t line = text.find(original);
+        EXPECT_NE(line, std::string::npos) << text;
+        EXPECT_EQ(text.find(failed), line + original.size()) << text;
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <typeinfo>
 
@@ -236,6 +237,45 @@ TEST_F(ConventionsTest, HandlerCallsAndTheStack) {
     lua_pushinteger(L, 1);
     EXPECT_EQ(stack->executeFunctionByHandler(live, 5), 0) << "more arguments than values: nothing is called";
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A __G__TRACKBACK__ that fails leaves two lines: the error it was handed, then its own. One that works
+// is left to report the error itself. Either way the call ends alone and the next one runs.
+TEST_F(ConventionsTest, AFailingTracebackHandlerLeavesBothErrors) {
+    ASSERT_EQ(run("function fails() error('original failure', 0) end\n"
+                  "function works() return 7 end\n"
+                  "SAVED_TRACEBACK = __G__TRACKBACK__ return 1"),
+              1);
+    lua_getglobal(L, "fails");
+    const int failing = makeHandlerReference(L, -1);
+    lua_getglobal(L, "works");
+    const int working = makeHandlerReference(L, -1);
+    lua_pop(L, 2);
+    cocos2d::LuaStack* stack = cocos2d::LuaEngine::getInstance()->getLuaStack();
+    const struct {
+        const char* handler;
+        const char* logged;  // the whole console output of the failing call
+    } cases[] = {
+        {"function(m) error('x', 0) end",
+         "[LUA ERROR] original failure\n[LUA ERROR] __G__TRACKBACK__ failed: x\n"},
+        {"function(m) error({}) end",
+         "[LUA ERROR] original failure\n[LUA ERROR] __G__TRACKBACK__ failed: (error)\n"},
+        {"function(m) local function deeper() return 1 + deeper() end return deeper() end",
+         "[LUA ERROR] original failure\n[LUA ERROR] __G__TRACKBACK__ failed: "},
+        {"function(m) print('handled: ' .. m) return m end", "handled: original failure\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handler);
+        run((std::string("__G__TRACKBACK__ = ") + c.handler).c_str());
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(stack->executeFunctionByHandler(failing, 0), 0);
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output.compare(0, std::strlen(c.logged), c.logged), 0) << output;
+        EXPECT_EQ(lua_gettop(L), 0);
+        EXPECT_EQ(stack->executeFunctionByHandler(working, 0), 7);
+    }
+    run("__G__TRACKBACK__ = SAVED_TRACEBACK");
+    test_support::takeLastScriptError(L);
 }
 
 TEST_F(ConventionsTest, IntegerResultRule) {

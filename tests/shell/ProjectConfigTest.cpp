@@ -154,14 +154,18 @@ TEST(ProjectConfigOptions, BadOperandsAreReportedAndChangeNothing) {
 
 // The scale's message states the rule the parser applies: digits with at most one decimal point, no sign
 // or exponent, above 0 and at most 1000. Every text that the rule takes is taken, every other is named.
+// A scale above 0 that the window's float makes 0 is refused as well.
 TEST(ProjectConfigOptions, TheScaleIsTakenByTheRuleItsMessageStates) {
+    const std::string belowFloat = "0." + std::string(47, '0') + "1";     // 1e-48: 0 as a float
+    const std::string smallestFloat = "0." + std::string(44, '0') + "1";  // 1e-45: the smallest float
     const struct {
-        const char* text;
+        std::string text;
         float scale;  // 0: refused
     } cases[] = {
-        {"1.5", 1.5f}, {".5", 0.5f}, {"5.", 5.0f}, {"007", 7.0f}, {"1000", 1000.0f}, {"0.001", 0.001f},
-        {"0", 0},      {"0.0", 0},   {"1e3", 0},   {"+1", 0},     {"-2", 0},         {"1000.5", 0},
-        {" 1", 0},     {"1,5", 0},   {"1.2.3", 0}, {"inf", 0},    {"0x10", 0},       {"", 0},
+        {"1.5", 1.5f},     {".5", 0.5f},  {"5.", 5.0f}, {"007", 7.0f},   {"1000", 1000.0f},
+        {"0.001", 0.001f}, {"0", 0},      {"0.0", 0},   {"1e3", 0},      {"+1", 0},
+        {"-2", 0},         {"1000.5", 0}, {" 1", 0},    {"1,5", 0},      {"1.2.3", 0},
+        {"inf", 0},        {"0x10", 0},   {"", 0},      {belowFloat, 0}, {smallestFloat, 1e-45f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -172,7 +176,7 @@ TEST(ProjectConfigOptions, TheScaleIsTakenByTheRuleItsMessageStates) {
             EXPECT_EQ(config.getFrameScale(), c.scale);
         } else {
             ASSERT_EQ(problems.size(), 1u);
-            EXPECT_EQ(problems[0], "-scale: '" + std::string(c.text) +
+            EXPECT_EQ(problems[0], "-scale: '" + c.text +
                                        "' is not a scale (digits with at most one decimal point, no sign or "
                                        "exponent, above 0 and at most 1000), ignored");
             EXPECT_EQ(config.getFrameScale(), 1.0f);
@@ -203,6 +207,20 @@ TEST(ProjectConfigOptions, AnEmptyListOrTheProgramAloneChangesNothing) {
         EXPECT_TRUE(config.parseCommandLine(args).empty());
         EXPECT_EQ(config.toString(), defaults.toString());
     }
+}
+
+// The settings' description says when there is no project folder, and where files are then written.
+TEST(ProjectConfigPaths, TheDescriptionNamesTheFoldersOrSaysThereAreNone) {
+    ProjectConfig config;
+    const std::string none = config.toString();
+    EXPECT_NE(none.find("\n  project folder: none\n"), std::string::npos) << none;
+    EXPECT_NE(none.find("\n  writable path: none (the working folder)\n"), std::string::npos) << none;
+    config.setWritablePath("save");
+    EXPECT_NE(config.toString().find("\n  writable path: save/\n"), std::string::npos) << config.toString();
+    config.setProjectDir("/games/one");
+    const std::string named = config.toString();
+    EXPECT_NE(named.find("\n  project folder: /games/one/\n"), std::string::npos) << named;
+    EXPECT_NE(named.find("\n  writable path: /games/one/save/\n"), std::string::npos) << named;
 }
 
 TEST(ProjectConfigPaths, FoldersEndWithOneSeparator) {

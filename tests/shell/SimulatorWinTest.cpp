@@ -183,6 +183,35 @@ TEST(SetupProjectConfig, NoArgumentsAtAllStillGetTheDefaults) {
     EXPECT_EQ(shell->getProjectConfig().getFrameSize().height, 690.0f);
 }
 
+// The default command line is the program's own: when the screen or the program's folder cannot be found
+// (no display, say), the texts made from them are of no use and are left out without a word, since the
+// user typed no option. Without a screen width the frame keeps the size of config.json.
+TEST(SetupProjectConfig, TheDefaultCommandLineIsNeverNamedAsAProblem) {
+    TempFolder program;
+    program.write("config.json", R"({"init_cfg": {"width": 300, "height": 500}})");
+    const struct {
+        const char* name;
+        std::string folder;
+        int width;
+        float frameWidth, frameHeight;
+    } cases[] = {
+        {"no screen", program.path(), 0, 500.0f, 300.0f},
+        {"no program folder", "", 1920, 1728.0f, 971.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system{{}, c.folder, c.width};
+        system.install();
+        SimulatorWin* shell = SimulatorWin::getInstance();
+        testing::internal::CaptureStdout();
+        shell->setupProjectConfig();
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(output.find("command line:"), std::string::npos) << output;
+        EXPECT_EQ(shell->getProjectConfig().getFrameSize().width, c.frameWidth);
+        EXPECT_EQ(shell->getProjectConfig().getFrameSize().height, c.frameHeight);
+    }
+}
+
 TEST(SetupProjectConfig, OneArgumentIsTheProjectFolderForTheDebugger) {
     TempFolder project;
     FakeSystem system{{project.path()}, "/nowhere"};

@@ -142,4 +142,12 @@ void DeafListener::closeAccepted() {
     m_accepted.clear();
 }
 
+void DeafListener::sendToAccepted(const std::vector<uint8_t>& bytes) {
+    for (TestSocket socket : m_accepted) sendTestBytes(socket, bytes.data(), bytes.size());
+}
+
+void DeafListener::shutdownAcceptedWrites() {
+    for (TestSocket socket : m_accepted) shutdownTestSocketWrites(socket);
+}
+
 }  // namespace quorlink_test

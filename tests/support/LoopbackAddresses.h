@@ -46,7 +46,8 @@ private:
 
 // A listener on 127.0.0.1 that accepts connections and never reads from them. Its receive buffer
 // is small, so what a client sends soon fills it and the client's socket, and a blocking send then
-// waits until the connection ends. Holds its sockets until it is destroyed.
+// waits until the connection ends. It can still talk to its clients and end its own sending side.
+// Holds its sockets until it is destroyed.
 class DeafListener {
 public:
     DeafListener();
@@ -60,6 +61,12 @@ public:
     bool accept(int timeoutMilliseconds);
     // Closes the accepted connections (with data unread: their clients see a reset).
     void closeAccepted();
+    // Writes bytes to every accepted connection (what does not fit at once is dropped; small
+    // writes to a client that reads always fit).
+    void sendToAccepted(const std::vector<uint8_t>& bytes);
+    // Ends the sending side of every accepted connection (half-close): the clients read an end of
+    // stream, while their data still goes unread.
+    void shutdownAcceptedWrites();
 
 private:
     TestSocket m_listener = kNoTestSocket;

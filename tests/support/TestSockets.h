@@ -45,6 +45,8 @@ inline const TestSocket kNoTestSocket = -1;
 void startTestSockets();
 
 void closeTestSocket(TestSocket socket);
+// Ends the socket's sending side (the peer reads an end of stream); receiving goes on.
+void shutdownTestSocketWrites(TestSocket socket);
 void setTestSocketNonBlocking(TestSocket socket);
 void setTestSocketOption(TestSocket socket, int level, int name, int value);
 

@@ -13,6 +13,10 @@ void closeTestSocket(TestSocket socket) {
     if (socket >= 0) ::close(socket);
 }
 
+void shutdownTestSocketWrites(TestSocket socket) {
+    ::shutdown(socket, SHUT_WR);
+}
+
 void setTestSocketNonBlocking(TestSocket socket) {
     ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL, 0) | O_NONBLOCK);
 }

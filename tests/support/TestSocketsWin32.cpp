@@ -17,6 +17,10 @@ void closeTestSocket(TestSocket socket) {
     if (socket != INVALID_SOCKET) ::closesocket(socket);
 }
 
+void shutdownTestSocketWrites(TestSocket socket) {
+    ::shutdown(socket, SD_SEND);
+}
+
 void setTestSocketNonBlocking(TestSocket socket) {
     u_long on = 1;
     ::ioctlsocket(socket, FIONBIO, &on);

@@ -24,9 +24,10 @@ struct IQuorlink : IMsgHandler {
     // created. Owner's thread only.
     virtual ISocketServer* CreateSocket(int32_t serverId) = 0;
 
-    // Runs passes: count passes when count >= 1, exactly one otherwise. Each pass deletes the
-    // oldest parked connection object if it may go, then hands the oldest queued message to
-    // respon (dropped when respon is null) and deletes it. Owner's thread only.
+    // Runs passes: count passes when count >= 1, exactly one otherwise. Each pass deletes every
+    // parked connection object that may go (its owner has closed it and its worker has ended),
+    // wherever it stands on the release list, then hands the oldest queued message to respon
+    // (dropped when respon is null) and deletes it. Owner's thread only.
     virtual void DispatchMessages(IMessageRespon* respon, int32_t count) = 0;
 
     // Where log texts go; null turns logging off. Owner's thread only.

@@ -20,6 +20,14 @@ struct ISocketServer {
     // open (before the validation packet went out, after Close or after the worker ended), when
     // size is at or above the build's send limit (16368 library, 16376 program), or when the
     // socket did not take every byte. With data null and size above 0, size zero bytes are sent.
+    //
+    // A packet has 10 s in all to go out whole, however the peer paces its reading; the call
+    // waits no longer than that (also when the connection's heartbeat held the line before it).
+    // A packet that does not go out whole in time, or any other failed send, ends the connection:
+    // its error event follows, and every later SendData answers false at once. So once the
+    // connection is linked, a false means that it is over, unless size was refused. When the
+    // connection ends for another reason (a close by the server, a receive timeout), a send that
+    // waits in it answers false at once.
     virtual bool SendData(uint16_t mainCmd, uint16_t subCmd, const uint8_t* data, uint16_t size) = 0;
 
     // The owner is done with the connection: the worker stops at its next check, without posting

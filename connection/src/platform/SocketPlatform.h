@@ -39,6 +39,23 @@ bool pendingSocketError(SOCKET socket, int* error);
 int sendBytes(SOCKET socket, const uint8_t* data, int length, int flags);
 int recvBytes(SOCKET socket, uint8_t* buffer, int length, int flags);
 
+// What sendWithin keeps between its calls on one socket: on Windows, the send time-out last set on
+// a blocking socket, so that a send that goes out at once costs no extra call; unused on POSIX.
+// Reset whenever the socket is replaced.
+struct SendWaitState {
+    long armedMilliseconds = -1;
+};
+
+// One send from data that waits at most waitMilliseconds for room in the socket, on a blocking
+// socket (blocking true) as on a non-blocking one; a send that fits goes out at once and costs no
+// more than send itself. Answers the count taken (> 0); 0 when no room came within the wait (the
+// caller tries again while its own deadline lasts); -1 on failure, with WSAGetLastError telling why.
+// A blocking Windows socket waits inside send, bounded by its send time-out; that time-out leaves
+// the socket in an unknown state, so it answers -1 (WSAETIMEDOUT). A shutdown of the socket from
+// another thread ends the wait at once (with -1).
+int sendWithin(SOCKET socket, const uint8_t* data, int length, int flags, long waitMilliseconds,
+               bool blocking, SendWaitState& state);
+
 // Ends a send that blocks in the socket on another thread, once the socket has been shut down.
 // POSIX fails such a send as soon as the socket is shut down, so nothing is left to do there;
 // Windows lets a graceful shutdown wait behind the sends under way, so their I/O is cancelled.

@@ -180,6 +180,19 @@ int sendBytes(SOCKET socket, const uint8_t* data, int length, int flags) {
     return static_cast<int>(sent);
 }
 
+int sendWithin(SOCKET socket, const uint8_t* data, int length, int flags, long waitMilliseconds, bool,
+               SendWaitState&) {
+    // MSG_DONTWAIT makes this one call non-blocking whatever the socket's mode, so a blocking socket
+    // never waits inside send, where no time-out would end it; the wait is the poll below.
+    const int sent = sendBytes(socket, data, length, flags | MSG_DONTWAIT);
+    if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return sent;
+    if (waitMilliseconds <= 0) return 0;
+    const int ready = waitWritable(socket, waitMilliseconds);
+    if (ready <= 0) return ready;
+    const int again = sendBytes(socket, data, length, flags | MSG_DONTWAIT);
+    return again < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : again;
+}
+
 void endBlockedSends(SOCKET) {}
 
 int recvBytes(SOCKET socket, uint8_t* buffer, int length, int flags) {

@@ -45,6 +45,33 @@ int sendBytes(SOCKET socket, const uint8_t* data, int length, int flags) {
     return ::send(socket, reinterpret_cast<const char*>(data), length, flags);
 }
 
+int sendWithin(SOCKET socket, const uint8_t* data, int length, int flags, long waitMilliseconds,
+               bool blocking, SendWaitState& state) {
+    if (waitMilliseconds <= 0) return 0;
+    if (blocking) {
+        // A blocking send waits inside the call: its time-out (SO_SNDTIMEO, a DWORD of milliseconds;
+        // 0 would mean none) bounds the wait. It is set again only when the time left has changed,
+        // so a packet that goes out in one call costs no extra call.
+        if (state.armedMilliseconds != waitMilliseconds) {
+            const DWORD timeout = static_cast<DWORD>(waitMilliseconds);
+            if (::setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout),
+                             sizeof(timeout)) != 0) {
+                return -1;
+            }
+            state.armedMilliseconds = waitMilliseconds;
+        }
+        // A time-out leaves the socket in an unknown state, and the time given was all that was
+        // left: it fails the send (WSAETIMEDOUT).
+        return sendBytes(socket, data, length, flags);
+    }
+    const int sent = sendBytes(socket, data, length, flags);
+    if (sent != SOCKET_ERROR || ::WSAGetLastError() != WSAEWOULDBLOCK) return sent;
+    const int ready = waitWritable(socket, waitMilliseconds);
+    if (ready <= 0) return ready;
+    const int again = sendBytes(socket, data, length, flags);
+    return again == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK ? 0 : again;
+}
+
 void endBlockedSends(SOCKET socket) {
     ::CancelIoEx(reinterpret_cast<HANDLE>(socket), nullptr);
 }
