@@ -33,22 +33,22 @@ constexpr size_t UNZIP_CHUNK_SIZE = 5242880;
 /// folders; an existing file is replaced), so archives that list no folder entries unpack whole. Files
 /// are copied in pieces of at most UNZIP_CHUNK_SIZE bytes.
 ///
-/// True when every entry was unpacked (an archive without entries too). False
-/// when the archive is missing, not a zip archive or one whose entries overlap (nothing is written
-/// then; an entry with data whose record points at other bytes inside the archive is read there, so it
-/// nearly always overlaps another entry or the central directory), when the destination folder cannot
-/// be opened, when walking the entry list fails, when a file or one of its folders, or a folder entry's
-/// folder, cannot be created (a file stands where a folder must be, no permission, no room on the
-/// disk for a new name: unpacking stops there), and, while the unpacking goes on with the next entry, when an
-/// entry's information cannot be read, its name is refused, its path meets a symbolic link, it is damaged
-/// (its bytes meet no other entry's, and its local header, at the offset its directory record gives, does not
-/// lie whole before the central directory or lacks its signature: placed in the end record or the comment, or
-/// past the archive's end, say), or its data reads short, fails, does not match its check sum or cannot be
-/// written whole (a full disk; the file keeps what was written), and when an entry is left out unread:
-/// one stored with a method other than stored or deflated, or an encrypted one of any size and scheme
-/// (no password is ever given). Such an entry is named on the console, once, with why: "unzip: NAME is
-/// not unpacked, it is encrypted", or "..., it is compressed with method N" (N its method's number).
-/// Files written before a failure stay; no file grows past its entry's declared size.
+/// True when every entry was unpacked (an archive without entries too). False when the archive is missing,
+/// not a zip archive or one whose entries overlap (nothing is written then; an entry with data whose record
+/// points at other bytes inside the archive is read there, so it nearly always overlaps another entry or the
+/// central directory), when the destination folder cannot be opened, when walking the entry list fails, when
+/// a file or one of its folders, or a folder entry's folder, cannot be created (a file stands where a folder
+/// must be, no permission, no room on the disk for a new name: unpacking stops there), and, while the
+/// unpacking goes on with the next entry, when an entry's information cannot be read, its name is refused,
+/// its path meets a symbolic link, it is damaged (its bytes meet no other entry's, and its local header, at
+/// the offset its directory record gives, does not lie whole before the central directory or lacks its
+/// signature: placed in the end record or the comment, or past the archive's end, say), or its data reads
+/// short, fails, does not match its check sum or cannot be written whole (a full disk; the file keeps what
+/// was written), and when an entry is left out unread: one stored with a method other than stored or
+/// deflated, or an encrypted one of any size and scheme (no password is ever given). Such an entry is named
+/// on the console, once, with why: "unzip: NAME is not unpacked, it is encrypted", or "..., it is compressed
+/// with method N" (N its method's number). Files written before a failure stay; no file grows past its
+/// entry's declared size.
 ///
 /// Nothing lands outside the destination folder. Refused names: absolute names ("/x", "\x", "C:x"),
 /// names with a ".." component (separators "/" and "\"), and names of 260 bytes or more. Below the

@@ -29,9 +29,11 @@
 // When a connection object made by CreateSocket is deleted and a ConnectionEndListener is set, a
 // marker goes to the end of the queue: every message the connection posted is ahead of it, since a
 // worker posts its last message before it parks the object. Dispatch hands the marker's id to the
-// listener when it reaches it; markers do not count as a pass's message. A second lock guards the log sink: a
-// log call holds it shared for the whole call into the sink, and SetLog holds it exclusively, so
-// SetLog(nullptr) returns only when no call into the old sink is under way and the owner may then delete it.
+// listener when it reaches it; markers do not count as a pass's message.
+//
+// A second lock guards the log sink: a log call holds it shared for the whole call into the sink, and
+// SetLog holds it exclusively, so SetLog(nullptr) returns only when no call into the old sink is under
+// way and the owner may then delete it.
 #pragma once
 
 #include <atomic>

@@ -22,8 +22,9 @@
 // builds. A packet that does not, or any other send failure once the validation packet is out (a
 // heartbeat's included), shuts the socket down: the worker then reports the end as its error event
 // (RUN_ERROR_SEND_HEARTBEAT for a heartbeat, RUN_ERROR_RECEIVE for any other send, as for a socket
-// that ends under it), and every later send answers false at once. So after the connection is linked, a false
-// from SendData means that the connection is over, unless the payload was refused for its size.
+// that ends under it), and every later send answers false at once. So after the connection is
+// linked, a false from SendData means that the connection is over, unless the payload was refused
+// for its size.
 //
 // Threads: the ISocketServer operations run on the owner's thread; Run on the worker; Release and
 // the destructor on the dispatching thread. The flags and timing settings are atomics. Packet sends
